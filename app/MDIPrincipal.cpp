@@ -1,0 +1,384 @@
+#include "app/MDIPrincipal.h"
+#include "app/frmmenu.h"
+#include "app/lanzador.h"
+#include "app/mensajes.h"
+#include "companies/frmAltaempresa.h"
+#include "data/ajustes.h"
+#include "data/declaraciones.h"
+#include "views/operaciones_ver.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+namespace {
+MDIPrincipal *g_principal = nullptr;
+bool g_terminado = false;
+
+void no_disponible() {
+    mensajes::informa("Esta opción todavía no está disponible en esta versión.", "Tornavel");
+}
+} // namespace
+
+void termina_programa(int codigo) {
+    g_terminado = true;
+    if (g_principal)
+        g_principal->hide();
+    QCoreApplication::exit(codigo);
+}
+
+bool programa_terminado() { return g_terminado; }
+
+MDIPrincipal *MDIPrincipal::instancia() { return g_principal; }
+
+MDIPrincipal::MDIPrincipal(QWidget *padre) : QMainWindow(padre) {
+    g_principal = this;
+    g_terminado = false;
+    setObjectName("MDIPrincipal");
+    setWindowTitle("Tornavel 1.0.0");
+    area_ = new QMdiArea(this);
+    area_->setObjectName("area");
+    area_->setBackground(QBrush(Qt::white));
+    setCentralWidget(area_);
+    crea_menus();
+    connect(area_, &QMdiArea::subWindowActivated, this, [this] { actualiza_menu_ventana(); });
+}
+
+MDIPrincipal::~MDIPrincipal() {
+    if (g_principal == this)
+        g_principal = nullptr;
+}
+
+QAction *MDIPrincipal::entrada(QMenu *menu, const QString &texto, void (MDIPrincipal::*slot)(),
+                               const QKeySequence &atajo) {
+    QAction *a = menu->addAction(texto);
+    a->setObjectName("mnu" + QString(texto).remove('&').remove('.').remove(' '));
+    if (!atajo.isEmpty())
+        a->setShortcut(atajo);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void MDIPrincipal::crea_menus() {
+    QMenuBar *barra = menuBar();
+    mnuEmpresa = barra->addMenu("&Empresa");
+    entrada(mnuEmpresa, "Nueva", &MDIPrincipal::mnuNueva_Click);
+    entrada(mnuEmpresa, "Seleccionar", &MDIPrincipal::mnuSeleccionar_Click);
+    entrada(mnuEmpresa, "Apertura de Ejercicio", &MDIPrincipal::mnuApertura_Click);
+    mnuEmpresa->addSeparator();
+    entrada(mnuEmpresa, "Salir", &MDIPrincipal::mnuSalir_Click);
+
+    mnuVer = barra->addMenu("&Ver");
+    entrada(mnuVer, "Seleccionar Todo", &MDIPrincipal::mnuSeleccionarTodo_Click, QKeySequence("Ctrl+T"));
+    entrada(mnuVer, "Invertir Seleccion", &MDIPrincipal::mnuInvertirSeleccion_Click, QKeySequence("Ctrl+I"));
+    entrada(mnuVer, "Guardar...", &MDIPrincipal::mnuGuardarVista_Click);
+    entrada(mnuVer, "Cargar", &MDIPrincipal::mnuCargarVista_Click);
+    QMenu *como = mnuVer->addMenu("Mostrar como...");
+    entrada(como, "Tabla", &MDIPrincipal::mnuTabla_Click);
+    entrada(como, "Tarjetas de visita", &MDIPrincipal::mnuTarjetas_Click);
+    entrada(mnuVer, "Dar formato...", &MDIPrincipal::mnuDarFormato_Click);
+    entrada(mnuVer, "Ordenar...", &MDIPrincipal::mnuOrdenar_Click);
+    entrada(mnuVer, "Agrupar...", &MDIPrincipal::mnuAgrupar_Click);
+    entrada(mnuVer, "Mostrar Campos...", &MDIPrincipal::mnuMostrarCampos_Click);
+    mnuVer->addSeparator();
+    entrada(mnuVer, "Configurar Pagina...", &MDIPrincipal::mnuConfigurarPagina_Click);
+    entrada(mnuVer, "Vista Preliminar", &MDIPrincipal::vista_preliminar);
+
+    mnuMantenimiento = barra->addMenu("&Mantenimiento");
+    entrada(mnuMantenimiento, "Clientes", &MDIPrincipal::mnuClientes_Click);
+    entrada(mnuMantenimiento, "Proveedores", &MDIPrincipal::mnuProveedores_Click);
+    mnuMantenimiento->addSeparator();
+    entrada(mnuMantenimiento, "Formas de pago", &MDIPrincipal::mnuFormasPago_Click);
+    entrada(mnuMantenimiento, "Tipos de IVA", &MDIPrincipal::mnuTiposIva_Click);
+    mnuMantenimiento->addSeparator();
+    entrada(mnuMantenimiento, "Codigos Postales", &MDIPrincipal::mnuCodigosPostales_Click);
+
+    mnuGestion = barra->addMenu("&Gestion");
+    entrada(mnuGestion, "Facturas", &MDIPrincipal::mnuFacturas_Click, QKeySequence("Ctrl+F"));
+    entrada(mnuGestion, "Emision de Facturas", &MDIPrincipal::mnuEmisionFacturas_Click);
+    entrada(mnuGestion, "Cobros y pagos", &MDIPrincipal::mnuCobrosPagos_Click);
+
+    mnuHerramientas = barra->addMenu("&Herramientas");
+    entrada(mnuHerramientas, "Actualizar Tablas", &MDIPrincipal::mnuActualizarTablas_Click);
+    entrada(mnuHerramientas, "Compactar B.D", &MDIPrincipal::mnuCompactar_Click);
+    QMenu *copia = mnuHerramientas->addMenu("Copia de seguridad");
+    entrada(copia, "Hacer copia de seguridad", &MDIPrincipal::mnuHacerCopia_Click);
+    entrada(copia, "Restablecer copia de seguridad", &MDIPrincipal::mnuRestablecerCopia_Click);
+    mnuHerramientas->addSeparator();
+    entrada(mnuHerramientas, "Actualizacion", &MDIPrincipal::mnuActualizacion_Click);
+
+    mnuVentana = barra->addMenu("&Ventana");
+    actMostrarMenuLateral = entrada(mnuVentana, "Mostrar menu lateral", &MDIPrincipal::mnuMostrarMenuLateral_Click);
+    actMostrarMenuLateral->setCheckable(true);
+    actMostrarMenuLateral->setChecked(true);
+    mnuVentana->addSeparator();
+    QAction *a = mnuVentana->addAction("Mosaico Horizontal");
+    a->setObjectName("mnuMosaicoHorizontal");
+    connect(a, &QAction::triggered, this, [this] {
+        // one row per window, stacked from top to bottom
+        const auto ventanas = area_->subWindowList();
+        if (ventanas.isEmpty())
+            return;
+        const int alto = area_->viewport()->height() / ventanas.size();
+        int y = 0;
+        for (QMdiSubWindow *v : ventanas) {
+            v->showNormal();
+            v->setGeometry(0, y, area_->viewport()->width(), alto);
+            y += alto;
+        }
+    });
+    a = mnuVentana->addAction("Mosaico Vertical");
+    a->setObjectName("mnuMosaicoVertical");
+    connect(a, &QAction::triggered, this, [this] {
+        const auto ventanas = area_->subWindowList();
+        if (ventanas.isEmpty())
+            return;
+        const int ancho = area_->viewport()->width() / ventanas.size();
+        int x = 0;
+        for (QMdiSubWindow *v : ventanas) {
+            v->showNormal();
+            v->setGeometry(x, 0, ancho, area_->viewport()->height());
+            x += ancho;
+        }
+    });
+    a = mnuVentana->addAction("Cascada");
+    a->setObjectName("mnuCascada");
+    connect(a, &QAction::triggered, area_, &QMdiArea::cascadeSubWindows);
+    separador_ventanas_ = mnuVentana->addSeparator();
+    connect(mnuVentana, &QMenu::aboutToShow, this, [this] { actualiza_menu_ventana(); });
+
+    mnuAyuda = barra->addMenu("Ayuda");
+    entrada(mnuAyuda, "Contenido", &MDIPrincipal::mnuContenido_Click, QKeySequence(Qt::Key_F1));
+    entrada(mnuAyuda, "Soporte Técnico", &MDIPrincipal::mnuSoporte_Click);
+    entrada(mnuAyuda, "Acerca de Selvanor", &MDIPrincipal::mnuAcercaDe_Click);
+}
+
+void MDIPrincipal::actualiza_menu_ventana() {
+    for (QAction *a : acciones_ventanas_) {
+        mnuVentana->removeAction(a);
+        a->deleteLater();
+    }
+    acciones_ventanas_.clear();
+    const auto ventanas = area_->subWindowList();
+    for (int i = 0; i < ventanas.size(); ++i) {
+        QMdiSubWindow *v = ventanas[i];
+        QAction *a = mnuVentana->addAction(QString("&%1 %2").arg(i + 1).arg(v->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(v == area_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, v] { area_->setActiveSubWindow(v); });
+        acciones_ventanas_ << a;
+    }
+}
+
+QWidget *MDIPrincipal::hijo(const QString &nombre) const {
+    for (QMdiSubWindow *v : area_->subWindowList())
+        if (v->widget() && v->widget()->objectName() == nombre)
+            return v->widget();
+    return nullptr;
+}
+
+QWidget *MDIPrincipal::abre_hijo(const QString &nombre, const std::function<QWidget *()> &fabrica) {
+    if (QWidget *w = hijo(nombre)) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        if (sub) {
+            sub->showNormal();
+            area_->setActiveSubWindow(sub);
+        }
+        return w;
+    }
+    QWidget *w = fabrica();
+    if (!w)
+        return nullptr;
+    w->setObjectName(nombre);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = area_->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    sub->show();
+    area_->setActiveSubWindow(sub);
+    return w;
+}
+
+void MDIPrincipal::cierra_hijos() {
+    area_->closeAllSubWindows();
+    // closeAllSubWindows defers deletion; make the windows go now so nothing outlives the company
+    for (QMdiSubWindow *v : area_->subWindowList()) {
+        area_->removeSubWindow(v);
+        delete v;
+    }
+}
+
+void MDIPrincipal::recarga_hijo(const QString &nombre) {
+    if (QWidget *w = hijo(nombre))
+        QMetaObject::invokeMethod(w, "recarga");
+}
+
+void MDIPrincipal::habilita_menus_empresa(bool si) {
+    mnuMantenimiento->setEnabled(si);
+    mnuGestion->setEnabled(si);
+    mnuHerramientas->setEnabled(si);
+}
+
+void MDIPrincipal::habilita_ver(bool si) { mnuVer->setEnabled(si); }
+
+void MDIPrincipal::crea_panel_lateral(int ancho) {
+    if (!panel_) {
+        panel_ = new QDockWidget("Menu General", this);
+        panel_->setObjectName("panel_lateral");
+        panel_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        auto *menu = new frmmenu(this, panel_);
+        panel_->setWidget(menu);
+        addDockWidget(Qt::LeftDockWidgetArea, panel_);
+        connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+            // closing the pane with its own close box unchecks the entry
+            if (!visible && !isMinimized() && !panel_->isVisible())
+                actMostrarMenuLateral->setChecked(false);
+        });
+    }
+    panel_->setMinimumWidth(ancho);
+    resizeDocks({panel_}, {ancho}, Qt::Horizontal);
+    panel_->show();
+    actMostrarMenuLateral->setChecked(true);
+}
+
+bool MDIPrincipal::pantallas_cerradas(const QString &mensaje) {
+    bool abiertas = !area_->subWindowList().isEmpty();
+    if (!abiertas) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w == this || !w->isVisible() || w->objectName() == "panel_lateral")
+                continue;
+            if (w->inherits("QMenu") || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
+                continue;
+            abiertas = true;
+            break;
+        }
+    }
+    if (abiertas)
+        mensajes::informa(mensaje, "Cierre pantallas", this);
+    return !abiertas;
+}
+
+void MDIPrincipal::closeEvent(QCloseEvent *e) {
+    // every change is already written by the screen that made it
+    e->accept();
+    termina_programa(0);
+}
+
+// ---------------------------------------------------------------- Empresa
+
+void MDIPrincipal::mnuNueva_Click() {
+    modo_edicion = "AÑADIR";
+    frmAltaempresa f(this);
+    f.exec();
+}
+
+void MDIPrincipal::mnuSeleccionar_Click() { no_disponible(); }
+
+void MDIPrincipal::mnuApertura_Click() {
+    if (!pantallas_cerradas("Cierre todas las pantallas antes de realizar el cierre del ejercicio"))
+        return;
+    no_disponible();
+}
+
+void MDIPrincipal::mnuSalir_Click() {
+    if (mensajes::pregunta("Dese salir de la aplicación?", "Cerrar aplicación", mensajes::Icono::Pregunta, this))
+        termina_programa(0);
+}
+
+// ---------------------------------------------------------------- Mantenimiento, Gestion
+
+void MDIPrincipal::mnuClientes_Click() { no_disponible(); }
+void MDIPrincipal::mnuProveedores_Click() { no_disponible(); }
+void MDIPrincipal::mnuFormasPago_Click() { no_disponible(); }
+void MDIPrincipal::mnuTiposIva_Click() { no_disponible(); }
+void MDIPrincipal::mnuCodigosPostales_Click() { no_disponible(); }
+void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
+void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
+void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
+
+// ---------------------------------------------------------------- Herramientas
+
+void MDIPrincipal::mnuActualizarTablas_Click() {
+    if (!pantallas_cerradas("Cierre todas las pantallas antes de actualizar las tablas"))
+        return;
+    no_disponible();
+}
+void MDIPrincipal::mnuCompactar_Click() {
+    if (!pantallas_cerradas("Cierre todas las pantallas antes de compactar la base de datos"))
+        return;
+    no_disponible();
+}
+void MDIPrincipal::mnuHacerCopia_Click() {
+    if (!pantallas_cerradas("Cierre todas las pantallas antes de crear una copia de seguridad"))
+        return;
+    no_disponible();
+}
+void MDIPrincipal::mnuRestablecerCopia_Click() {
+    if (!pantallas_cerradas("Cierre todas las pantallas antes de crear una copia de seguridad"))
+        return;
+    no_disponible();
+}
+void MDIPrincipal::mnuActualizacion_Click() {
+    mensajes::error("No esta instalado el modulo de actualizacion del programa", "Error", this);
+}
+
+void MDIPrincipal::calculadora() {
+    const QString programa = lanzador::busca_programa({"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"});
+    if (programa.isEmpty() || !lanzador::inicia(programa))
+        mensajes::informa("No hay ninguna calculadora instalada en este equipo.", "Calculadora", this);
+}
+
+// ---------------------------------------------------------------- Ventana, Ayuda
+
+void MDIPrincipal::mnuMostrarMenuLateral_Click() {
+    if (!panel_)
+        return;
+    // the action toggled itself already: its new state says what to do
+    if (actMostrarMenuLateral->isChecked())
+        panel_->show();
+    else
+        panel_->close();
+}
+
+void MDIPrincipal::mnuContenido_Click() {
+    pagina_ayuda = "indice.html";
+    lanzador::abre(ajustes::carpeta_programa() + "ayuda/" + pagina_ayuda);
+}
+
+void MDIPrincipal::mnuSoporte_Click() {
+    pagina_ayuda = "http://www.tornavel.es/sugerencias/sugerencia.asp?programa=Tornavel";
+    lanzador::abre(pagina_ayuda);
+}
+
+void MDIPrincipal::mnuAcercaDe_Click() {
+    mensajes::informa(QString("Tornavel\nver %1.%2.%3")
+                          .arg(TORNAVEL_VERSION_MAYOR)
+                          .arg(TORNAVEL_VERSION_MENOR)
+                          .arg(TORNAVEL_VERSION_REVISION),
+                      " Acerca de Selvanor", this);
+}
+
+// ---------------------------------------------------------------- Ver
+
+void MDIPrincipal::mnuSeleccionarTodo_Click() { ver::seleccionar_todo(); }
+void MDIPrincipal::mnuInvertirSeleccion_Click() { ver::invertir_seleccion(); }
+void MDIPrincipal::mnuGuardarVista_Click() {
+    QString titulo;
+    if (QMdiSubWindow *sub = area_->activeSubWindow())
+        if (auto *l = sub->widget() ? sub->widget()->findChild<QLabel *>("lbltitulo") : nullptr)
+            titulo = l->text();
+    ver::guardar(titulo);
+}
+void MDIPrincipal::mnuCargarVista_Click() { ver::cargar(this); }
+void MDIPrincipal::mnuTabla_Click() { ver::tabla(); }
+void MDIPrincipal::mnuTarjetas_Click() { ver::tarjetas(); }
+void MDIPrincipal::mnuDarFormato_Click() { ver::dar_formato(this); }
+void MDIPrincipal::mnuOrdenar_Click() { ver::ordenar(this); }
+void MDIPrincipal::mnuAgrupar_Click() { ver::agrupar(this); }
+void MDIPrincipal::mnuMostrarCampos_Click() { ver::mostrar_campos(this); }
+void MDIPrincipal::mnuConfigurarPagina_Click() { ver::configurar_pagina(this); }
+void MDIPrincipal::vista_preliminar() { ver::vista_preliminar(this); }

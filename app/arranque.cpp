@@ -1,0 +1,83 @@
+#include "app/arranque.h"
+#include "app/MDIPrincipal.h"
+#include "app/mensajes.h"
+#include "companies/frmAltaempresa.h"
+#include "data/ajustes.h"
+#include "data/declaraciones.h"
+#include "data/esquema.h"
+
+#include <QFile>
+#include <QTextStream>
+
+QString titulo_con_version(const QString &nombre) {
+    return QString("Tornavel %1.%2.%3 - %4")
+        .arg(TORNAVEL_VERSION_MAYOR)
+        .arg(TORNAVEL_VERSION_MENOR)
+        .arg(TORNAVEL_VERSION_REVISION)
+        .arg(nombre.toUpper());
+}
+
+QString titulo_empresa(const QString &nombre) { return "Tornavel - " + nombre.toUpper(); }
+
+QString abre_empresa_abierta(bd::Conexion &indice) {
+    idpoblacion_elegida = 0;
+    bd::Recordset rs("SELECT * from empresas where abierta=true", indice, bd::Cursor::ClavesOptimista);
+    if (rs.EOF_())
+        return {};
+    ruta_empresa = rs.texto("ruta");
+    cadena_conexion = cadena_empresa(ruta_empresa);
+    conexion.open(cadena_conexion);
+    esquema::actualiza(conexion, esquema::Tipo::Empresa);
+    return rs.texto("Nombre");
+}
+
+void lee_config() {
+    const QString fichero = ajustes::carpeta_programa() + "config.ini";
+    QFile f(fichero);
+    if (f.exists() && f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        mostrar_ayuda = QString::fromUtf8(f.readLine()).trimmed();
+        return;
+    }
+    if (f.open(QIODevice::WriteOnly | QIODevice::Text))
+        f.write("1\n");
+    mostrar_ayuda = "1";
+}
+
+bool arranca(MDIPrincipal &principal) {
+    idpoblacion_elegida = 0;
+    conexion.close();
+    QString nombre;
+    bool hay_filas = false;
+    try {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        esquema::actualiza(indice, esquema::Tipo::Indice);
+        bd::Recordset rs("SELECT * from empresas", indice, bd::Cursor::ClavesOptimista);
+        hay_filas = !rs.EOF_();
+        rs.close();
+        if (hay_filas)
+            nombre = abre_empresa_abierta(indice);
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", &principal);
+        return false;
+    }
+
+    if (!nombre.isEmpty()) {
+        sin_empresas = false;
+        principal.setWindowTitle(titulo_con_version(nombre));
+        principal.crea_panel_lateral(185);
+    } else {
+        // An empty index, or rows of which none is open: a company has to be created first.
+        principal.habilita_menus_empresa(false);
+        sin_empresas = true;
+        modo_edicion.clear();
+        principal.show();
+        frmAltaempresa f(&principal);
+        f.exec();
+        if (programa_terminado() || !conexion.abierta())
+            return false;
+    }
+    lee_config();
+    principal.habilita_ver(false);
+    return true;
+}

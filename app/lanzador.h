@@ -1,0 +1,29 @@
+#pragma once
+// Every process start and every document or web address opened goes through here,
+// so that tests can see what would have been started.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace lanzador {
+
+struct Lanzamiento {
+    QString programa;      // executable path, or empty for a URL
+    QStringList argumentos;
+    QString url;           // document or web address
+};
+
+// Starts a program without waiting for it. False when it could not be started.
+bool inicia(const QString &programa, const QStringList &argumentos = {});
+// Opens a document or web address with the desktop's default handler.
+bool abre(const QString &url);
+// The first program of the list found on the PATH, or empty.
+QString busca_programa(const QStringList &nombres);
+
+// ---- for tests: when set, nothing is started; the function answers instead.
+using Interceptor = std::function<bool(const Lanzamiento &)>;
+void fija_interceptor(Interceptor i);
+QList<Lanzamiento> &registro();
+
+} // namespace lanzador

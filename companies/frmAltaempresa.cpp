@@ -1,0 +1,350 @@
+#include "companies/frmAltaempresa.h"
+#include "app/MDIPrincipal.h"
+#include "app/arranque.h"
+#include "app/mensajes.h"
+#include "data/ajustes.h"
+#include "data/declaraciones.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Letters A to z of the character table, digits, space. The backslash between
+// "Z" and "a" would nest folders, so it is left out.
+class FiltroNombre : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        if (ev->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(ev);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            envia_tab(static_cast<QWidget *>(obj));
+            return true;
+        }
+        const QString t = k->text();
+        if (t.isEmpty() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || k->key() == Qt::Key_Backspace)
+            return false;
+        const QChar c = t[0];
+        const bool vale = (c >= 'A' && c <= 'z' && c != '\\') || (c >= '0' && c <= '9') || c == ' ';
+        return !vale;
+    }
+};
+
+QLabel *etiqueta(const QString &texto, QWidget *campo, bool negrita, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    l->setBuddy(campo);
+    if (negrita) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QVariant o_nulo(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
+
+// A name that would leave or nest folders.
+bool nombre_peligroso(const QString &n) {
+    return n.contains('/') || n.contains('\\') || n == "." || n == ".." || n.contains(QChar(0));
+}
+
+} // namespace
+
+frmAltaempresa::frmAltaempresa(QWidget *padre) : QDialog(padre) {
+    setObjectName("frmAltaempresa");
+    setWindowTitle("Empresa");
+    setModal(true);
+
+    lbltitulo = new QLabel(this);
+    lbltitulo->setObjectName("lbltitulo");
+    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+
+    auto campo = [this](const char *nombre, int maximo) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(nombre);
+        if (maximo > 0)
+            e->setMaxLength(maximo);
+        return e;
+    };
+    txtcodigo = campo("txtcodigo", 0);
+    txtcodigo->setReadOnly(true);
+    txtcif = campo("txtcif", 9);
+    DTejercicio = new QDateEdit(QDate::currentDate(), this);
+    DTejercicio->setObjectName("DTejercicio");
+    DTejercicio->setDisplayFormat("yyyy");
+    txtnombre = campo("txtnombre", 39);
+    txtnombre->installEventFilter(new FiltroNombre(txtnombre));
+    txtdireccion = campo("txtdireccion", 50);
+    txtcp = campo("txtcp", 5);
+    instala_solo_numeros(txtcp);
+    txtpoblacion = campo("txtpoblacion", 0);
+    txtprovincia = campo("txtprovincia", 0);
+    txttelefono = campo("txttelefono", 12);
+    instala_solo_numeros(txttelefono);
+    txtrutaempresa = campo("txtrutaempresa", 0);
+    txtrutaempresa->hide();
+
+    auto *form = new QFormLayout;
+    form->addRow(etiqueta("&Codigo:", txtcodigo, false, this), txtcodigo);
+    form->addRow(etiqueta("C.&I.F: ", txtcif, true, this), txtcif);
+    form->addRow(etiqueta("&Ejercicio: ", DTejercicio, false, this), DTejercicio);
+    form->addRow(etiqueta("&Nombre:", txtnombre, true, this), txtnombre);
+    form->addRow(etiqueta("&Direccion:", txtdireccion, false, this), txtdireccion);
+    form->addRow(etiqueta("C.&P.:", txtcp, false, this), txtcp);
+    form->addRow(etiqueta("P&oblacion:", txtpoblacion, false, this), txtpoblacion);
+    form->addRow(etiqueta("P&rovincia:", txtprovincia, false, this), txtprovincia);
+    form->addRow(etiqueta("&Telefono: ", txttelefono, false, this), txttelefono);
+
+    lblstatus = new QLabel(this);
+    lblstatus->setObjectName("lblstatus");
+    bprog = new QProgressBar(this);
+    bprog->setObjectName("bprog");
+    bprog->setVisible(false);
+    cmdaceptar = new QPushButton("Aceptar", this);
+    cmdaceptar->setObjectName("cmdaceptar");
+    cmdaceptar->setAutoDefault(false);
+    cmdcancelar = new QPushButton("Cancelar", this);
+    cmdcancelar->setObjectName("cmdcancelar");
+    cmdcancelar->setAutoDefault(false);
+    connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaempresa::cmdaceptar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaempresa::cmdcancelar_Click);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(cmdaceptar);
+    botones->addWidget(cmdcancelar);
+    auto *capa = new QVBoxLayout(this);
+    capa->addWidget(lbltitulo);
+    capa->addLayout(form);
+    capa->addWidget(lblstatus);
+    capa->addWidget(bprog);
+    capa->addLayout(botones);
+    enter_como_tab(this);
+
+    if (edicion()) {
+        lbltitulo->setText("  EDITAR EMPRESA");
+        DTejercicio->setEnabled(false);
+        txtcodigo->setText(codigo_seleccionado);
+        try {
+            carga_edicion();
+        } catch (const bd::ErrorBD &e) {
+            mensajes::error(QString("%1%2").arg(e.numero()).arg(e.descripcion()), {}, this);
+        }
+    } else {
+        lbltitulo->setText("  NUEVA EMPRESA");
+        try {
+            bd::Conexion indice;
+            indice.open(cadena_indice());
+            bd::Recordset rs("SELECT * from empresas", indice, bd::Cursor::ClavesOptimista);
+            if (rs.EOF_()) {
+                txtcodigo->setText("1");
+            } else {
+                rs.MoveLast();
+                txtcodigo->setText(QString::number(rs.valor("Idempresa").toLongLong() + 1));
+            }
+        } catch (const bd::ErrorBD &e) {
+            mensajes::error(QString("%1%2").arg(e.numero()).arg(e.descripcion()), {}, this);
+        }
+    }
+}
+
+bool frmAltaempresa::edicion() const { return modo_edicion == "MODIFICAR"; }
+
+namespace {
+// The company database of the index row with that code, by its name and year.
+QString cadena_de_codigo(const QString &codigo) {
+    bd::Conexion indice;
+    indice.open(cadena_indice());
+    bool ok = false;
+    const qint64 id = codigo.toLongLong(&ok);
+    if (!ok)
+        throw bd::ErrorBD(bd::ErrorSinFila, "Codigo de empresa no valido");
+    bd::Recordset rs("select * from empresas where idempresa = " + QString::number(id), indice, bd::Cursor::ClavesLectura);
+    if (rs.EOF_())
+        throw bd::ErrorBD(bd::ErrorSinFila, "La empresa no existe en el indice");
+    return cadena_empresa(ajustes::carpeta_programa() + rs.texto("Nombre") + "/" + rs.texto("ejercicio") + "/");
+}
+} // namespace
+
+void frmAltaempresa::carga_edicion() {
+    bd::Recordset rs("select * from empresas", cadena_de_codigo(codigo_seleccionado), bd::Cursor::DinamicoOptimista);
+    if (rs.EOF_())
+        return;
+    txtnombre->setText(rs.texto("nombre"));
+    txtdireccion->setText(rs.texto("direccion"));
+    txtcp->setText(rs.texto("cp"));
+    txtpoblacion->setText(rs.texto("Poblacion"));
+    txtprovincia->setText(rs.texto("Provincia"));
+    txtcif->setText(rs.texto("cif").trimmed().isEmpty() ? QString() : rs.texto("cif"));
+    txttelefono->setText(rs.texto("Telefono"));
+}
+
+void frmAltaempresa::escribe_datos(const QString &cadena) {
+    bd::Recordset rs("select * from empresas", cadena, bd::Cursor::DinamicoOptimista);
+    if (rs.EOF_())
+        rs.AddNew();
+    rs.fija("nombre", txtnombre->text());
+    rs.fija("direccion", o_nulo(txtdireccion->text()));
+    rs.fija("cp", o_nulo(txtcp->text()));
+    rs.fija("Poblacion", o_nulo(txtpoblacion->text()));
+    rs.fija("Provincia", o_nulo(txtprovincia->text()));
+    rs.fija("cif", txtcif->text().isEmpty() ? QStringLiteral(" ") : txtcif->text());
+    rs.fija("Telefono", o_nulo(txttelefono->text()));
+    rs.Update();
+}
+
+void frmAltaempresa::guarda_edicion() { escribe_datos(cadena_de_codigo(codigo_seleccionado)); }
+
+bool frmAltaempresa::crea_empresa() {
+    if (txtrutaempresa->text().isEmpty())
+        txtrutaempresa->setText(ajustes::carpeta_programa());
+    QString base = txtrutaempresa->text();
+    if (!base.endsWith('/'))
+        base += '/';
+    const QString nombre = txtnombre->text();
+    const QString anyo = DTejercicio->date().toString("yyyy");
+    const QString carpeta = base + nombre + "/" + anyo + "/";
+
+    bd::Conexion indice;
+    indice.open(cadena_indice());
+    {
+        bd::Recordset rs("select * from empresas where ruta=" + bd::comillas(carpeta), indice, bd::Cursor::ClavesLectura);
+        if (!rs.EOF_()) {
+            mensajes::muestra("El ejercicio ya existe para esta empresa", mensajes::Icono::Ninguno, {},
+                              mensajes::Botones::Aceptar, this);
+            return false;
+        }
+    }
+
+    const QString programa = ajustes::carpeta_programa();
+    const QStringList plantillas = QDir(programa).entryList({"*.rpt"}, QDir::Files, QDir::Name);
+    bprog->setMinimum(1);
+    bprog->setMaximum(plantillas.isEmpty() ? 2 : plantillas.size() + 1);
+    bprog->setValue(1);
+    bprog->setVisible(true);
+
+    // Folder, files, details and index row are one unit: undo what was done if a step fails.
+    const QString carpeta_nombre = base + nombre;
+    const bool nombre_nuevo = !QDir(carpeta_nombre).exists();
+    bool carpeta_creada = false;
+    auto deshaz = [&] {
+        if (carpeta_creada)
+            QDir(carpeta).removeRecursively();
+        if (nombre_nuevo)
+            QDir(base).rmdir(nombre);
+    };
+    try {
+        if (nombre_nuevo && !QDir(base).mkdir(nombre))
+            throw bd::ErrorBD(bd::ErrorFichero + 1000, "No se puede crear la carpeta " + carpeta_nombre);
+        if (QDir(carpeta).exists())
+            throw bd::ErrorBD(bd::ErrorFichero, "Error de acceso a la ruta o el archivo");
+        if (!QDir(carpeta_nombre).mkdir(anyo))
+            throw bd::ErrorBD(bd::ErrorFichero + 1000, "No se puede crear la carpeta " + carpeta);
+        carpeta_creada = true;
+
+        lblstatus->setText("Creando carpeta...");
+        bprog->setValue(1);
+        if (!QFile::copy(programa + "mantenimiento.mdb", carpeta + "brisoltgestion.mdb"))
+            throw bd::ErrorBD(53, "No se puede copiar " + programa + "mantenimiento.mdb");
+        QFile(carpeta + "brisoltgestion.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        for (int i = 0; i < plantillas.size(); ++i) {
+            lblstatus->setText("copiando fichero: " + plantillas[i]);
+            if (!QFile::copy(programa + plantillas[i], carpeta + plantillas[i]))
+                throw bd::ErrorBD(53, "No se puede copiar " + plantillas[i]);
+            bprog->setValue(i + 2);
+        }
+
+        escribe_datos(cadena_empresa(carpeta));
+
+        // The index row goes last: it is what makes the company exist.
+        bool abierta;
+        {
+            bd::Recordset rs("SELECT * from empresas where abierta=true", indice, bd::Cursor::ClavesLectura);
+            abierta = rs.EOF_();
+        }
+        bd::Recordset rs("select * from empresas", indice, bd::Cursor::ClavesOptimista);
+        rs.AddNew();
+        rs.fija("Idempresa", txtcodigo->text().toLongLong());
+        rs.fija("Nombre", nombre);
+        rs.fija("ruta", carpeta);
+        rs.fija("ejercicio", anyo);
+        rs.fija("abierta", abierta);
+        rs.Update();
+        rs.close();
+
+        MDIPrincipal *principal = MDIPrincipal::instancia();
+        if (principal)
+            principal->habilita_menus_empresa(true);
+        if (abierta) {
+            const QString abierto = abre_empresa_abierta(indice);
+            if (principal) {
+                principal->setWindowTitle(titulo_empresa(abierto));
+                principal->crea_panel_lateral(200);
+            }
+        }
+    } catch (...) {
+        deshaz();
+        throw;
+    }
+    return true;
+}
+
+void frmAltaempresa::cmdaceptar_Click() {
+    try {
+        txtnombre->setText(txtnombre->text().trimmed());
+        if (txtnombre->text().isEmpty()) {
+            mensajes::error("Deve darle un nombre a la empresa", "Falta campo", this);
+            return;
+        }
+        if (txtcif->text().size() != 9) {
+            mensajes::error("Formato del CIF incorrecto", "Campo incorrecto", this);
+            return;
+        }
+        if (edicion()) {
+            guarda_edicion();
+        } else {
+            if (nombre_peligroso(txtnombre->text())) {
+                mensajes::error("El nombre de la empresa no puede contener barras ni ser \".\" o \"..\"",
+                                "Campo incorrecto", this);
+                return;
+            }
+            if (!crea_empresa())
+                return;
+        }
+        if (MDIPrincipal *p = MDIPrincipal::instancia())
+            p->recarga_hijo("frmempresas");
+        accept();
+    } catch (const bd::ErrorBD &e) {
+        lblstatus->clear();
+        if (e.numero() == bd::ErrorFichero)
+            mensajes::error("Empresa o ruta de la empresa ya existente", "Error", this);
+        else
+            mensajes::muestra(QString("%1%2").arg(e.numero()).arg(e.descripcion()), mensajes::Icono::Ninguno, {},
+                              mensajes::Botones::Aceptar, this);
+    }
+}
+
+void frmAltaempresa::cmdcancelar_Click() { reject(); }
+
+void frmAltaempresa::reject() {
+    if (sin_empresas) {
+        QDialog::reject();
+        termina_programa(0);
+        return;
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Test fixture: a fresh program folder (a copy of the built one) in a temporary
+// folder, message boxes answered from a queue, pauses set to zero.
+
+#include "app/mensajes.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+
+class Entorno {
+public:
+    // Copies build/program (databases, templates, help) into a temporary folder
+    // and makes it the program folder.
+    Entorno();
+    ~Entorno();
+
+    QString carpeta() const;   // program folder, ends with '/'
+
+    // Queues the answers to the next message boxes; without a queued answer a box
+    // is answered with Aceptar / Si and the text "" (and noted in registro()).
+    void responde(mensajes::Respuesta r, const QString &texto = {});
+    QList<mensajes::Mensaje> &mostrados();
+    QStringList textos() const;  // texts of every box shown
+    void olvida();               // clears what was shown
+
+    // Creates a company-year without the form: folder, template copy, templates,
+    // index row and company details; opens it when it is the first (or abrir is true).
+    QString crea_empresa(const QString &nombre, int anyo = 2026, bool abrir = true);
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::deque<mensajes::Contestacion> respuestas_;
+};
+
+// Runs pending events (deferred deletes included).
+void procesa_eventos();
