@@ -18,6 +18,7 @@
 namespace {
 MDIPrincipal *g_principal = nullptr;
 bool g_terminado = false;
+bool g_en_bucle = false;
 
 void no_disponible() {
     mensajes::informa("Esta opción todavía no está disponible en esta versión.", "Tornavel");
@@ -28,7 +29,17 @@ void termina_programa(int codigo) {
     g_terminado = true;
     if (g_principal)
         g_principal->hide();
-    QCoreApplication::exit(codigo);
+    // Before the main loop runs (start-up) the caller returns on its own; exiting
+    // then would also stop every later modal loop.
+    if (g_en_bucle)
+        QCoreApplication::exit(codigo);
+}
+
+int ejecuta_bucle_principal() {
+    g_en_bucle = true;
+    const int r = QApplication::exec();
+    g_en_bucle = false;
+    return r;
 }
 
 bool programa_terminado() { return g_terminado; }

@@ -103,5 +103,7 @@ private:
 
 // Ends the program: closes the main window and leaves the event loop.
 void termina_programa(int codigo = 0);
+// Runs the application's event loop (main() calls it once).
+int ejecuta_bucle_principal();
 // True once termina_programa() was called in this run (start-up checks it).
 bool programa_terminado();

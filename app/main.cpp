@@ -12,5 +12,5 @@ int main(int argc, char **argv) {
     if (!arranca(principal))
         return 0;
     principal.showMaximized();
-    return app.exec();
+    return ejecuta_bucle_principal();
 }

@@ -24,8 +24,7 @@ public:
 public Q_SLOTS:
     void cmdaceptar_Click();
     void cmdcancelar_Click();
-
-protected:
+    // Cancel or Escape: ends the program while no company exists in this run.
     void reject() override;
 
 private:

@@ -1,6 +1,5 @@
 #include "data/importe.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -79,15 +78,11 @@ QString Importe::texto() const {
 }
 
 QString Importe::texto_moneda() const {
-    static const QLocale es(QLocale::Spanish, QLocale::Spain);
-    QString s = es.toString(a_double(), 'f', 2);
-    // Spanish locale data omits the separator in four-digit numbers; accountants expect it.
     const qint64 a = c_ < 0 ? -c_ : c_;
-    if (a >= 100000 && a < 1000000)
-        s = QString(c_ < 0 ? "-" : "") + QString::number(a / 100000) + "." +
-            QString::number((a / 100) % 1000).rightJustified(3, '0') + "," +
-            QString::number(a % 100).rightJustified(2, '0');
-    return s;
+    QString entera = QString::number(a / 100);
+    for (int i = entera.size() - 3; i > 0; i -= 3)
+        entera.insert(i, '.');
+    return QString(c_ < 0 ? "-" : "") + entera + "," + QString::number(a % 100).rightJustified(2, '0');
 }
 
 QString Importe::sql() const {
