@@ -301,7 +301,9 @@ void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
 
 // ---------------------------------------------------------------- Herramientas
 
-void MDIPrincipal::mnuActualizarTablas_Click() { herramientas::ejecuta_auxiliar(herramientas::Auxiliar::Tablas, *this); }
+void MDIPrincipal::mnuActualizarTablas_Click() {
+    herramientas::ejecuta_auxiliar(herramientas::Auxiliar::Tablas, *this);
+}
 void MDIPrincipal::mnuCompactar_Click() { herramientas::compacta(*this); }
 void MDIPrincipal::mnuHacerCopia_Click() { herramientas::ejecuta_auxiliar(herramientas::Auxiliar::Copia, *this); }
 void MDIPrincipal::mnuRestablecerCopia_Click() {

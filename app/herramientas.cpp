@@ -160,7 +160,8 @@ constexpr quint32 maximo_comprimido = bloque + bloque / 8 + 1024;
 constexpr int maximo_nombre = 1024;
 
 bd::ErrorBD danada(const QString &detalle) {
-    return bd::ErrorBD(bd::ErrorFichero, "La copia de seguridad está dañada o no es una copia de Tornavel (" + detalle + ").");
+    return bd::ErrorBD(bd::ErrorFichero,
+                       "La copia de seguridad está dañada o no es una copia de Tornavel (" + detalle + ").");
 }
 
 class Escritor {

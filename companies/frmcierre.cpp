@@ -141,7 +141,8 @@ bool frmcierre::abre_ejercicio() {
     bool es_numero = false;
     const int anyo = ejercicio.toInt(&es_numero);
     if (!m.hasMatch() || !es_numero || m.captured(2).toInt() != anyo)
-        throw bd::ErrorBD(bd::ErrorFichero, "La carpeta de la empresa no termina en el año del ejercicio: " + ruta_empresa);
+        throw bd::ErrorBD(bd::ErrorFichero,
+                          "La carpeta de la empresa no termina en el año del ejercicio: " + ruta_empresa);
     const int nuevo = anyo + 1;
     const QString carpeta_nombre = m.captured(1);
     const QString carpeta_nueva = carpeta_nombre + QString::number(nuevo);

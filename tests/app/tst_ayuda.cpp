@@ -260,7 +260,10 @@ void tst_ayuda::acerca_de() {
     });
     principal.mnuAcercaDe_Click();
     QCOMPARE(titulo, QString(" Acerca de Selvanor"));
-    QCOMPARE(version, QString("ver %1.%2.%3").arg(TORNAVEL_VERSION_MAYOR).arg(TORNAVEL_VERSION_MENOR).arg(TORNAVEL_VERSION_REVISION));
+    QCOMPARE(version, QString("ver %1.%2.%3")
+                          .arg(TORNAVEL_VERSION_MAYOR)
+                          .arg(TORNAVEL_VERSION_MENOR)
+                          .arg(TORNAVEL_VERSION_REVISION));
     QCOMPARE(encima, QColor(Qt::red));
     QCOMPARE(fuera, QColor(Qt::blue));
     QCOMPARE(lanzador::registro().size(), 1);

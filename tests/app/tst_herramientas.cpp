@@ -109,7 +109,8 @@ void tst_herramientas::copia_cambio_y_restauracion() {
     instala_auxiliares(e);
     MDIPrincipal principal;
     const QString ruta = e.crea_empresa("Mi Empresa", 2026);
-    conexion.execute("insert into generales (Codgeneral, Nombre, tipo) values (1, 'Ana', 'cliente'), (2, 'Luis', 'proveedor')");
+    conexion.execute("insert into generales (Codgeneral, Nombre, tipo) values "
+                     "(1, 'Ana', 'cliente'), (2, 'Luis', 'proveedor')");
     escribe(ruta + "MANTENIMIENTO DE CLIENTES_ventas.ini", "vista guardada");
 
     Lanzador l;
@@ -205,7 +206,8 @@ void tst_herramientas::actualizar_tablas_completa_una_base_antigua() {
     MDIPrincipal principal;
     const QString ruta = e.crea_empresa("Acme", 2026);
     // a database from before the schema carried a version: a column and a table missing
-    conexion.execute("insert into generales (Codgeneral, Nombre, Email, tipo) values (7, 'Ana', 'ana@ejemplo.es', 'cliente')");
+    conexion.execute("insert into generales (Codgeneral, Nombre, Email, tipo) values "
+                     "(7, 'Ana', 'ana@ejemplo.es', 'cliente')");
     conexion.ejecuta_guion("ALTER TABLE generales DROP COLUMN Web; DROP TABLE lineasfac; PRAGMA user_version = 0;");
 
     Lanzador l;
@@ -263,10 +265,12 @@ void tst_herramientas::con_pantallas_abiertas_no_se_hace_nada_data() {
     QTest::newRow("compactar desde el panel")
         << "panel compactar" << "Cierre todas las pantallas antes de compactar la base de datos";
     QTest::newRow("copia") << "copia" << "Cierre todas las pantallas antes de crear una copia de seguridad";
-    QTest::newRow("copia desde el panel") << "panel hacer" << "Cierre todas las pantallas antes de crear una copia de seguridad";
+    QTest::newRow("copia desde el panel")
+        << "panel hacer" << "Cierre todas las pantallas antes de crear una copia de seguridad";
     QTest::newRow("restablecer") << "restablecer" << "Cierre todas las pantallas antes de crear una copia de seguridad";
     QTest::newRow("tablas") << "tablas" << "Cierre todas las pantallas antes de actualizar las tablas";
-    QTest::newRow("tablas desde el panel") << "panel actualiza" << "Cierre todas las pantallas antes de actualizar las tablas";
+    QTest::newRow("tablas desde el panel")
+        << "panel actualiza" << "Cierre todas las pantallas antes de actualizar las tablas";
     QTest::newRow("programa") << "programa" << "Cierre todas las pantallas antes de actualizar el programa";
 }
 
