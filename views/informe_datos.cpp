@@ -113,19 +113,6 @@ QString en_letras(qint64 n, bool apocope) {
     return u ? QString(decenas[d]) + " y " + en_letras(u, apocope) : QString(decenas[d]);
 }
 
-// An amount in words, as a receipt writes it: "mil doscientos diez euros con cincuenta céntimos".
-QString importe_en_letras(qint64 centimos) {
-    const bool negativo = centimos < 0;
-    const qint64 c = negativo ? -centimos : centimos;
-    const qint64 euros = c / 100, cent = c % 100;
-    QString r = en_letras(euros, true);
-    // "un millón de euros", "dos millones de euros"
-    r += (euros >= 1000000 && euros % 1000000 == 0) ? " de euros" : (euros == 1 ? " euro" : " euros");
-    if (cent)
-        r += " con " + en_letras(cent, true) + (cent == 1 ? " céntimo" : " céntimos");
-    return negativo ? "menos " + r : r;
-}
-
 enum class Formato : quint8 { Texto, Importe, Centimos, Fecha, FechaLarga, Numero, Logico, Letras };
 
 // One query of the template, prepared once and run for every row of its parent.
@@ -533,6 +520,18 @@ private:
 };
 
 } // namespace
+
+QString importe_en_letras(qint64 centimos) {
+    const bool negativo = centimos < 0;
+    const qint64 c = negativo ? -centimos : centimos;
+    const qint64 euros = c / 100, cent = c % 100;
+    QString r = en_letras(euros, true);
+    // "un millón de euros", "dos millones de euros"
+    r += (euros >= 1000000 && euros % 1000000 == 0) ? " de euros" : (euros == 1 ? " euro" : " euros");
+    if (cent)
+        r += " con " + en_letras(cent, true) + (cent == 1 ? " céntimo" : " céntimos");
+    return negativo ? "menos " + r : r;
+}
 
 QByteArray rellena_pagina(const Plantilla &plantilla, const Peticion &peticion) {
     Rellenador r(plantilla, peticion);
