@@ -329,10 +329,8 @@ void Rejilla::reenlaza() {
     } catch (const bd::ErrorBD &) {
         d->datos.clear();
         d->ids.clear();
-        d->orden_filas.clear();
-        d->posicion_de.clear();
-        d->raiz = std::make_unique<Nodo>();
         d->olvida_formatos();
+        d->ordena();
         d->modelo->termina_cambio();
         d->tras_reinicio();
         throw;

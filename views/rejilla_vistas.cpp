@@ -398,21 +398,23 @@ bool Tabla::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
     if (!nueva && !d->permite_editar)
         return false;
     const int fila = d->fila_de_indice(index);
+    const int columna = index.column();
     if (d->fila_de_indice(currentIndex()) != fila) {
+        // Leaving a changed row saves it, which may rebuild the rows: go by the row number.
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (d->fila_de_indice(currentIndex()) != fila)
             return false;
-    } else if (currentIndex().column() != index.column()) {
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
-    const TipoEdicion tipo = d->columnas[index.column()]->tipo_edicion();
-    if (tipo == TipoEdicion::Casilla)
+    const QModelIndex celda = currentIndex().siblingAtColumn(columna);
+    if (currentIndex().column() != columna)
+        selectionModel()->setCurrentIndex(celda, QItemSelectionModel::NoUpdate);
+    if (d->columnas[columna]->tipo_edicion() == TipoEdicion::Casilla)
         return false;
-    if (!d->empieza_edicion(index.column()))
+    if (!d->empieza_edicion(columna))
         return false;
-    if (d->columnas[index.column()]->tipo_edicion() == TipoEdicion::Ninguno)
+    if (d->columnas[columna]->tipo_edicion() == TipoEdicion::Ninguno)
         return false;
-    return QTreeView::edit(index, trigger, event);
+    return QTreeView::edit(celda, trigger, event);
 }
 
 void Tabla::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -541,7 +543,7 @@ void Tabla::keyPressEvent(QKeyEvent *e) {
 void Tabla::mouseReleaseEvent(QMouseEvent *e) {
     QTreeView::mouseReleaseEvent(e);
     const QPoint p = e->position().toPoint();
-    Q_EMIT d->q->raton_soltado(e->button(), d->q->mapFrom(viewport(), p), header()->logicalIndexAt(p.x()));
+    Q_EMIT d->q->raton_soltado(e->button(), viewport()->mapTo(d->q, p), header()->logicalIndexAt(p.x()));
 }
 
 void Tabla::mouseDoubleClickEvent(QMouseEvent *e) {

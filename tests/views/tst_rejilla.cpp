@@ -338,6 +338,23 @@ void tst_rejilla::anade_por_fila_nueva() {
     QTest::keyClick(g.vista_tabla(), Qt::Key_Escape);
     QVERIFY(!g.fila_cambiada());
     QCOMPARE(conexion.escalar("select count(*) from tipoiva").toInt(), 5);
+
+    // Clicking another row of a sorted grid saves the new row and lands on the row clicked.
+    ordena_columna(&g, 0);
+    ordena_columna(&g, 0);
+    escribe_en_celda(g, Rejilla::FilaNueva, 1, "Por clic");
+    QAbstractItemView *v = g.vista_tabla();
+    QSignalSpy soltado(&g, &Rejilla::raton_soltado);
+    const QPoint punto = v->visualRect(g.modelo()->index(3, 1)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, punto);
+    QCOMPARE(soltado.count(), 1);
+    QCOMPARE(soltado.at(0).at(2).toInt(), 1);
+    QCOMPARE(g.columna_en(soltado.at(0).at(1).toPoint()), 1);
+    QCOMPARE(g.columna_en(v->viewport()->mapTo(&g, punto)), 1);
+    QCOMPARE(conexion.escalar("select count(*) from tipoiva where Descripcion='Por clic'").toInt(), 1);
+    QCOMPARE(g.filas(), 6);
+    QCOMPARE(g.fila_actual(), 3);
+    QCOMPARE(columna_texto(g, "idtipo"), (QStringList{"12", "11", "10", "3", "2", "1"}));
 }
 
 void tst_rejilla::borra_seleccionadas_data() {
