@@ -155,6 +155,7 @@ struct Privado {
     void reaplica_expansion();
     void tras_reinicio();                             // header, expansion, views after a model reset
     void reordena_conservando();                      // re-sort keeping current row and selection
+    void muestra_indicador_orden();
     bool aplicando = false;                           // header changes made by the grid itself
 
     // edition

@@ -108,6 +108,15 @@ void Privado::tras_reinicio() {
     tabla_vista->setRootIsDecorated(agrupada || cabeceras_fila);
     tabla_vista->setIndentation(agrupada || cabeceras_fila ? 18 : 0);
     reaplica_expansion();
+    muestra_indicador_orden();
+    aplicando = false;
+    caja_agrupar->actualiza();
+    modelo_tarjetas->recarga();
+    actualiza_navegador();
+}
+
+void Privado::muestra_indicador_orden() {
+    QHeaderView *cab = tabla_vista->header();
     if (!orden.isEmpty()) {
         cab->setSortIndicatorShown(true);
         cab->setSortIndicator(orden.first().columna,
@@ -115,10 +124,6 @@ void Privado::tras_reinicio() {
     } else {
         cab->setSortIndicatorShown(false);
     }
-    aplicando = false;
-    caja_agrupar->actualiza();
-    modelo_tarjetas->recarga();
-    actualiza_navegador();
 }
 
 void Privado::reordena_conservando() {
@@ -365,7 +370,10 @@ Tabla::Tabla(Privado *d, QWidget *padre) : QTreeView(padre), d(d) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setItemDelegate(new Delegado(d, this));
+    // The screens sort on a header click (the view's own sorting would bypass them),
+    // but the headers stay clickable.
     setSortingEnabled(false);
+    header()->setSectionsClickable(true);
     setExpandsOnDoubleClick(true);
     setAutoScroll(true);
 }
