@@ -707,6 +707,7 @@ void CajaAgrupar::actualiza() {
             }
         });
         capa_->insertWidget(capa_->count() - 1, b);
+        b->show();
         botones_ << b;
     }
 }
