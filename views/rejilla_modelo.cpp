@@ -664,6 +664,16 @@ bool Privado::fija_celda(int fila, int columna, const QVariant &v, bool del_usua
         valor = v;
     }
     const int f = campo_de_columna(columna);
+    // What the user leaves as it was does not make the row a changed one.
+    if (del_usuario) {
+        QVariant actual;
+        if (fila == Rejilla::FilaNueva)
+            actual = valor_nueva(columna);
+        else if (const int fuente = fuente_de(fila); fuente >= 0)
+            actual = valor_fuente(fuente, columna);
+        if (actual.isNull() == valor.isNull() && (valor.isNull() || actual == valor))
+            return true;
+    }
     if (fila == Rejilla::FilaNueva) {
         if (!fila_nueva)
             return false;
@@ -687,6 +697,7 @@ bool Privado::fija_celda(int fila, int columna, const QVariant &v, bool del_usua
             asegura_buffer(fuente);
             buffer[f] = valor;
             cambiados[f] = true;
+            formatos.remove(fuente);
         } else {
             formato(fuente);
             formatos[fuente].sin_ligar.insert(columna, valor);

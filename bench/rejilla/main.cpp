@@ -80,6 +80,8 @@ double mide(const std::function<void()> &f) {
 
 // Scrolls from the top to the bottom a page at a time, painting every page.
 // Returns the total time and writes the slowest page.
+int paginas_recorridas = 0;
+
 double recorre(Rejilla &g, double *peor) {
     auto *vista = qobject_cast<QTreeView *>(g.vista_tabla());
     QScrollBar *barra = vista->verticalScrollBar();
@@ -88,7 +90,9 @@ double recorre(Rejilla &g, double *peor) {
     total.start();
     *peor = 0;
     const int paso = std::max(1, barra->pageStep());
+    paginas_recorridas = 0;
     for (int v = 0;; v += paso) {
+        ++paginas_recorridas;
         QElapsedTimer pagina;
         pagina.start();
         barra->setValue(std::min(v, barra->maximum()));
@@ -131,7 +135,10 @@ int main(int argc, char **argv) {
     cifra("invertir_seleccion", mide([&] { g.invierte_seleccion(); }));
     g.limpia_seleccion();
     double peor = 0;
-    cifra("recorrido_completo", recorre(g, &peor));
+    const double recorrido = recorre(g, &peor);
+    cifra("recorrido_completo", recorrido);
+    cifra("recorrido_paginas", paginas_recorridas, "paginas");
+    cifra("recorrido_media_por_pagina", recorrido / paginas_recorridas);
     cifra("recorrido_pagina_mas_lenta", peor);
     cifra("agrupar_por_cliente_300_grupos", mide([&] {
               g.fija_grupos({{g.indice_columna("codgeneral"), Orden::Ascendente}});
@@ -141,7 +148,9 @@ int main(int argc, char **argv) {
               g.fija_grupos({{g.indice_columna("codgeneral"), Orden::Ascendente}, {3, Orden::Ascendente}});
               g.repaint();
           }));
-    cifra("recorrido_agrupado", recorre(g, &peor));
+    const double agrupado = recorre(g, &peor);
+    cifra("recorrido_agrupado", agrupado);
+    cifra("recorrido_agrupado_media_por_pagina", agrupado / paginas_recorridas);
     cifra("desagrupar", mide([&] {
               g.limpia_grupos();
               g.repaint();
@@ -168,10 +177,14 @@ int main(int argc, char **argv) {
     g.refresca();
     cifra("primera_pintura_con_formato_bd", mide([&] { g.repaint(); }));
     consultas = 0;
-    cifra("recorrido_completo_con_formato_bd", recorre(g, &peor));
+    const double con_bd = recorre(g, &peor);
+    cifra("recorrido_completo_con_formato_bd", con_bd);
+    cifra("recorrido_con_formato_bd_media_por_pagina", con_bd / paginas_recorridas);
     cifra("recorrido_con_formato_bd_pagina_mas_lenta", peor);
     cifra("consultas_de_formato_en_recorrido", consultas, "consultas");
-    cifra("recorrido_de_nuevo_con_formato_ya_hecho", recorre(g, &peor));
+    const double de_nuevo = recorre(g, &peor);
+    cifra("recorrido_de_nuevo_con_formato_ya_hecho", de_nuevo);
+    cifra("recorrido_de_nuevo_media_por_pagina", de_nuevo / paginas_recorridas);
     conexion.close();
     return 0;
 }
