@@ -10,6 +10,9 @@
 #include "parties/frmclientes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "parties/frmcps.h"
+#include "tables/frmformaspago.h"
+#include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
 
 #include <QApplication>
@@ -327,9 +330,18 @@ void MDIPrincipal::mnuClientes_Click() {
 void MDIPrincipal::mnuProveedores_Click() {
     abre_lista("frmproveedores", [] { return new frmproveedores; });
 }
-void MDIPrincipal::mnuFormasPago_Click() { no_disponible(); }
-void MDIPrincipal::mnuTiposIva_Click() { no_disponible(); }
-void MDIPrincipal::mnuCodigosPostales_Click() { no_disponible(); }
+void MDIPrincipal::mnuFormasPago_Click() {
+    frmformaspago f(this);
+    f.exec();
+}
+void MDIPrincipal::mnuTiposIva_Click() {
+    frmtiposiva f(this);
+    f.exec();
+}
+void MDIPrincipal::mnuCodigosPostales_Click() {
+    frmcps f(this);
+    f.exec();
+}
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
