@@ -13,7 +13,7 @@
 
 namespace {
 
-MiembroLista miembro() {
+MiembroLista miembro_empresas() {
     MiembroLista m;
     m.titulo_ventana = "Empresas";
     m.titulo = "MANTENIMIENTO DE EMPRESAS";
@@ -61,7 +61,7 @@ QString carpeta_borrable(const QString &ruta, const QString &nombre, const QStri
     return esperada;
 }
 
-frmempresas::frmempresas(QWidget *padre) : frmlista(miembro(), padre) {
+frmempresas::frmempresas(QWidget *padre) : frmlista(miembro_empresas(), padre) {
     setObjectName("frmempresas");
     agrega_boton("seleccionar", "Seleccionar", "Abrir la empresa seleccionada", QStyle::SP_DialogOkButton);
     inicia();

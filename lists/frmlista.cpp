@@ -7,6 +7,7 @@
 #include "views/rejilla.h"
 #include "views/rutinas_rejilla.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -377,7 +378,7 @@ bool frmlista::eventFilter(QObject *obj, QEvent *ev) {
 void frmlista::cmdanadir_Click() {
     if (cmbcolumna->currentIndex() <= 0)
         return;
-    if (txtbusca->isVisible() && txtbusca->text().isEmpty())
+    if (!txtbusca->isHidden() && txtbusca->text().isEmpty())
         return;
     const QString orden = lblsort->text();
     const QString signo = cmbsigno->currentText();
@@ -386,9 +387,9 @@ void frmlista::cmdanadir_Click() {
         return;
     }
     QString valor;
-    if (cmbsiono->isVisible())
+    if (!cmbsiono->isHidden())
         valor = cmbsiono->currentText();
-    else if (dtfecha->isVisible())
+    else if (!dtfecha->isHidden())
         valor = dtfecha->date().toString("dd/MM/yyyy");
     else {
         valor = txtbusca->text();

@@ -7,7 +7,7 @@
 
 namespace {
 
-MiembroLista miembro(const QString &tipo) {
+MiembroLista miembro_generales(const QString &tipo) {
     const bool cliente = tipo == "cliente";
     MiembroLista m;
     m.titulo_ventana = cliente ? "Clientes" : "Proveedores";
@@ -25,7 +25,7 @@ MiembroLista miembro(const QString &tipo) {
 
 } // namespace
 
-frmgenerales::frmgenerales(const QString &tipo, QWidget *padre) : frmlista(miembro(tipo), padre), tipo_(tipo) {
+frmgenerales::frmgenerales(const QString &tipo, QWidget *padre) : frmlista(miembro_generales(tipo), padre), tipo_(tipo) {
     inicia();
 }
 

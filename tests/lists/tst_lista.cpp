@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -53,7 +55,7 @@ void elige_columna(frmlista &l, const QString &titulo) {
 void anade(frmlista &l, const QString &titulo, const QString &signo, const QString &valor) {
     elige_columna(l, titulo);
     l.cmbsigno->setCurrentText(signo);
-    if (l.txtbusca->isVisible() || !valor.isEmpty()) {
+    if (!l.txtbusca->isHidden()) {
         l.txtbusca->setFocus();
         l.txtbusca->clear();
         QTest::keyClicks(l.txtbusca, valor);
@@ -224,6 +226,7 @@ void tst_lista::agrupar_rechazado_buscando() {
 
 void tst_lista::formula_de_seleccion() {
     frmclientes l;
+    l.GridEx->limpia_seleccion();
     QCOMPARE(l.sentencia_seleccion(), QString("({generales.tipo}= 'cliente')"));
     for (int i = 1; i <= l.GridEx->filas(); ++i) {
         const int codigo = l.GridEx->dato(i, 0).toInt();
