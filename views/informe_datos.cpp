@@ -24,7 +24,21 @@ namespace {
 using Dato = kainjow::mustache::data;
 using ListaDatos = kainjow::mustache::basic_list<std::string>;
 
-std::string s(const QString &t) { return t.toStdString(); }
+// Control characters (other than tab and line ends) cannot stand in the page markup.
+QString sin_controles(const QString &t) {
+    QString r;
+    for (QChar c : t)
+        if (c.unicode() >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            r += c;
+    return r;
+}
+
+std::string s(const QString &t) {
+    for (QChar c : t)
+        if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return sin_controles(t).toStdString();
+    return t.toStdString();
+}
 
 // Appends without copying the row: kainjow only offers a copying push_back.
 void anade(Dato &lista, Dato &&fila) {

@@ -210,6 +210,11 @@ void tst_informe_plantillas::lista_de_clientes_y_seleccion() {
     QVERIFY(todos.contains("TALLERES O'NEILL SA"));
     QVERIFY(!todos.contains("PAPELERÍA"));
     QVERIFY(todos.contains("Total: 3 clientes"));
+    // texts with markup characters or control characters pasted into them print as they are
+    conexion.execute("update generales set Direccion = ? where Codgeneral = 2", {QString("Avda. <Rioja> & \"10\"\x0b")});
+    const QString marcas = informe("listaclientes.rpt", "({generales.codgeneral}=2) ");
+    conexion.execute("update generales set Direccion = 'Avda. Rioja 10' where Codgeneral = 2");
+    QVERIFY2(marcas.contains("Avda. <Rioja> & \"10\"\t"), qPrintable(marcas));
     const QString dos = informe("listaclientes.rpt", "({generales.codgeneral}=3 or {generales.codgeneral}=10) ");
     QVERIFY(dos.contains("TALLERES O'NEILL SA"));
     QVERIFY2(!dos.contains("PAPELERÍA"), "una lista de clientes no muestra proveedores");
