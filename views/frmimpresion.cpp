@@ -17,6 +17,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -139,6 +140,9 @@ frmimpresion::frmimpresion(const informes::Peticion &peticion, std::unique_ptr<i
     vista_ = new VistaPagina(*documento_, area_);
     vista_->setObjectName("vista");
     area_->setWidget(vista_);
+    // the fitting zooms follow the size of the preview area
+    area_->installEventFilter(this);
+    area_->viewport()->installEventFilter(this);
 
     auto *principal = new QVBoxLayout(this);
     principal->setContentsMargins(0, 0, 0, 0);
@@ -211,8 +215,9 @@ void frmimpresion::aplica_zoom() {
     const double elegido = cmbZoom_->currentData().toDouble();
     double z = elegido;
     if (elegido < 0) {
-        // fit the page (or its width) into the visible area
-        const QSize visible = area_->viewport()->size() - QSize(2 * kMargenVista, 2 * kMargenVista);
+        // fit the page (or its width) into the area, leaving room for a vertical scroll bar
+        // whether it shows or not, so that its coming and going does not change the zoom
+        const QSize visible = area_->contentsRect().size() - QSize(2 * kMargenVista, 2 * kMargenVista);
         const double puntos = logicalDpiX() / informes::kUnidadesPorPulgada;
         const double por_ancho = std::max(1, visible.width() - area_->verticalScrollBar()->sizeHint().width()) /
                                  (documento_->ancho * puntos);
@@ -223,10 +228,24 @@ void frmimpresion::aplica_zoom() {
     vista_->fija(vista_->pagina(), z);
 }
 
-void frmimpresion::resizeEvent(QResizeEvent *e) {
-    QWidget::resizeEvent(e);
-    if (cmbZoom_->currentData().toDouble() < 0)
+bool frmimpresion::eventFilter(QObject *objeto, QEvent *e) {
+    if (objeto == area_ && e->type() == QEvent::Resize && cmbZoom_->currentData().toDouble() < 0)
         aplica_zoom();
+    if (objeto == area_->viewport() && e->type() == QEvent::Wheel) {
+        // rolling on past the end of a page turns it, as in any document viewer
+        const int giro = static_cast<QWheelEvent *>(e)->angleDelta().y();
+        QScrollBar *barra = area_->verticalScrollBar();
+        if (giro < 0 && barra->value() == barra->maximum() && pagina() < paginas()) {
+            siguiente();
+            return true;
+        }
+        if (giro > 0 && barra->value() == barra->minimum() && pagina() > 1) {
+            anterior();
+            barra->setValue(barra->maximum());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, e);
 }
 
 frmimpresion *abre_informe(QWidget *padre, const QString &titulo) {
