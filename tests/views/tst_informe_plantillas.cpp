@@ -237,6 +237,9 @@ void tst_informe_plantillas::empresas_del_indice() {
     QCOMPARE(campos(t, "Ferretería López\t2026").last(), QString("Sí"));
     QCOMPARE(campos(t, "Otra Empresa").last(), QString("No"));
     QVERIFY(t.contains("Total: 2 empresas, 2 ejercicios"));
+    const QString abiertas = informe("empresas.rpt", "{empresas.abierta}=true");
+    QVERIFY(abiertas.contains("Total: 1 empresas, 1 ejercicios"));
+    QVERIFY(!abiertas.contains("Otra Empresa"));
     // the open company is still the first one
     QVERIFY(ruta_empresa.contains("Ferretería López"));
 }
