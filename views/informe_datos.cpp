@@ -178,11 +178,13 @@ public:
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
-        const std::string r = pagina.render(raiz);
+        // straight into the result: a long report's page is tens of megabytes
+        QByteArray r;
+        pagina.render(raiz, [&r](const std::string &trozo) { r.append(trozo.data(), qsizetype(trozo.size())); });
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
-        return QByteArray(r.data(), qsizetype(r.size()));
+        return r;
     }
 
 private:

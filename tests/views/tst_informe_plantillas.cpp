@@ -180,6 +180,7 @@ void tst_informe_plantillas::todas_dan_pdf_data() {
     QTest::newRow("pendientescobro") << "pendientescobro.rpt" << "" << "Cobros pendientes";
     QTest::newRow("pendientespago") << "pendientespago.rpt" << "({generales.codgeneral}=11)" << "Pagos pendientes";
     QTest::newRow("reciboss") << "reciboss.rpt" << "" << "RECIBO";
+    QTest::newRow("con barra invertida") << "\\factura.rpt" << "{Emision_facturas.Idfactura}=7" << "FACTURA";
 }
 
 void tst_informe_plantillas::todas_dan_pdf() {
