@@ -252,6 +252,7 @@ Rejilla::Rejilla(QWidget *padre) : QWidget(padre), d(std::make_unique<Privado>(t
     boton("|<", [this] { mueve_primera(); });
     boton("<", [this] { if (fila_actual() > 1) fija_fila_actual(fila_actual() - 1); });
     d->texto_navegador = new QLabel(d->barra_navegador);
+    d->texto_navegador->setObjectName("lblNavegador");
     capa_nav->addWidget(d->texto_navegador);
     boton(">", [this] { mueve_siguiente(); });
     boton(">|", [this] { if (filas() > 0) fija_fila_actual(filas()); });
@@ -299,9 +300,12 @@ Rejilla::Rejilla(QWidget *padre) : QWidget(padre), d(std::make_unique<Privado>(t
 }
 
 Rejilla::~Rejilla() {
-    // The views go before the rows they show.
+    // The views and models go before the rows they show.
     delete d->pila;
-    d->pila = nullptr;
+    delete d->caja_agrupar;
+    delete d->modelo_tarjetas;
+    delete d->seleccion;
+    delete d->modelo;
 }
 
 // ---------------------------------------------------------------- binding

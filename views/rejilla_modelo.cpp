@@ -10,9 +10,10 @@
 #include <QMetaMethod>
 #include <QPalette>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,13 +25,6 @@ namespace {
 
 const QString kCampoId = QStringLiteral("__fila__");
 
-bd::ErrorBD error_de(const QSqlError &e) {
-    bool ok = false;
-    int n = e.nativeErrorCode().toInt(&ok);
-    if (!ok || n == 0)
-        n = bd::ErrorSintaxis;
-    return bd::ErrorBD(n, e.databaseText().isEmpty() ? e.text() : e.databaseText());
-}
 
 bool tipo_numerico(const QString &declarado) {
     const QString t = declarado.toUpper();
@@ -40,16 +34,22 @@ bool tipo_numerico(const QString &declarado) {
 
 bool tipo_fecha(const QString &declarado) { return declarado.toUpper().startsWith("DATE"); }
 
-// 'yyyy-MM-dd' (optionally followed by a midnight time) as a date.
+// 'yyyy-MM-dd' (optionally followed by a time) as a date.
 QDate fecha_iso(const QString &s) {
     if (s.size() < 10 || s[4] != '-' || s[7] != '-')
         return {};
     if (s.size() > 10 && s[10] != ' ' && s[10] != 'T')
         return {};
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!s[i].isDigit())
+    int cifras[8];
+    int k = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char16_t c = s[i].unicode();
+        if (c < '0' || c > '9')
             return {};
-    return QDate::fromString(s.left(10), "yyyy-MM-dd");
+        cifras[k++] = c - '0';
+    }
+    const int anyo = cifras[0] * 1000 + cifras[1] * 100 + cifras[2] * 10 + cifras[3];
+    return QDate(anyo, cifras[4] * 10 + cifras[5], cifras[6] * 10 + cifras[7]);
 }
 
 QDate como_fecha(const QVariant &v) {
@@ -184,32 +184,69 @@ void Privado::carga(const QString &sql_origen) {
         con_id.replace(inicio, "select rowid as " + kCampoId + ",");
     }
 
-    QSqlQuery consulta(cn.db());
-    consulta.setForwardOnly(true);
+    // Rows are read straight from the engine: one prepared statement, no per-row overhead.
+    const QVariant mango = cn.db().driver()->handle();
+    if (!mango.isValid() || qstrcmp(mango.typeName(), "sqlite3*") != 0)
+        throw bd::ErrorBD(bd::ErrorSinConexion, "Motor de base de datos no disponible.");
+    sqlite3 *h = *static_cast<sqlite3 *const *>(mango.constData());
+    struct Sentencia {
+        sqlite3_stmt *st = nullptr;
+        ~Sentencia() { sqlite3_finalize(st); }
+    } sentencia;
+    auto prepara = [&](const QString &sql) {
+        const QByteArray texto = bd::traduce_sql(sql).toUtf8();
+        sqlite3_finalize(sentencia.st);
+        sentencia.st = nullptr;
+        return sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &sentencia.st, nullptr) == SQLITE_OK;
+    };
     bool hecho = false;
     if (!con_id.isEmpty()) {
-        hecho = consulta.exec(bd::traduce_sql(con_id));
+        hecho = prepara(con_id);
         if (hecho)
             tabla = m.captured(1);
     }
-    if (!hecho && !consulta.exec(bd::traduce_sql(sql_origen)))
-        throw error_de(consulta.lastError());
+    if (!hecho && !prepara(sql_origen))
+        throw bd::ErrorBD(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
 
-    const QSqlRecord rec = consulta.record();
+    sqlite3_stmt *st = sentencia.st;
     const int inicio_campos = tabla.isEmpty() ? 0 : 1;
-    const int n = rec.count() - inicio_campos;
+    const int n = sqlite3_column_count(st) - inicio_campos;
     for (int i = 0; i < n; ++i) {
-        campos << rec.fieldName(i + inicio_campos);
+        campos << QString::fromUtf8(sqlite3_column_name(st, i + inicio_campos));
         indice_campo.insert(campos.back().toLower(), i);
     }
     datos.reserve(4096);
-    while (consulta.next()) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVector<QVariant> fila(n);
-        for (int i = 0; i < n; ++i)
-            fila[i] = consulta.value(i + inicio_campos);
+        for (int i = 0; i < n; ++i) {
+            const int j = i + inicio_campos;
+            switch (sqlite3_column_type(st, j)) {
+            case SQLITE_INTEGER:
+                fila[i] = qlonglong(sqlite3_column_int64(st, j));
+                break;
+            case SQLITE_FLOAT:
+                fila[i] = sqlite3_column_double(st, j);
+                break;
+            case SQLITE_TEXT:
+                fila[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, j)),
+                                            sqlite3_column_bytes(st, j));
+                break;
+            case SQLITE_BLOB:
+                fila[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, j)), sqlite3_column_bytes(st, j));
+                break;
+            default:
+                break;
+            }
+        }
         datos.push_back(std::move(fila));
         if (inicio_campos)
-            ids.push_back(consulta.value(0).toLongLong());
+            ids.push_back(sqlite3_column_int64(st, 0));
+    }
+    if (rc != SQLITE_DONE) {
+        datos.clear();
+        ids.clear();
+        throw bd::ErrorBD(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
     }
     if (!tabla.isEmpty()) {
         QSqlQuery info(cn.db());
@@ -627,6 +664,16 @@ bool Privado::fija_celda(int fila, int columna, const QVariant &v, bool del_usua
         valor = v;
     }
     const int f = campo_de_columna(columna);
+    // What the user leaves as it was does not make the row a changed one.
+    if (del_usuario) {
+        QVariant actual;
+        if (fila == Rejilla::FilaNueva)
+            actual = valor_nueva(columna);
+        else if (const int fuente = fuente_de(fila); fuente >= 0)
+            actual = valor_fuente(fuente, columna);
+        if (actual.isNull() == valor.isNull() && (valor.isNull() || actual == valor))
+            return true;
+    }
     if (fila == Rejilla::FilaNueva) {
         if (!fila_nueva)
             return false;
@@ -650,6 +697,7 @@ bool Privado::fija_celda(int fila, int columna, const QVariant &v, bool del_usua
             asegura_buffer(fuente);
             buffer[f] = valor;
             cambiados[f] = true;
+            formatos.remove(fuente);
         } else {
             formato(fuente);
             formatos[fuente].sin_ligar.insert(columna, valor);

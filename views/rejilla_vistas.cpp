@@ -146,7 +146,12 @@ void Privado::reordena_conservando() {
         actual = indice_de_fila(posicion_de[fuente] + 1, columna);
     if (actual.isValid()) {
         seleccion->setCurrentIndex(actual, QItemSelectionModel::NoUpdate);
-        tabla_vista->scrollTo(actual);
+        // Scrolling to a row inside a collapsed group would open it.
+        bool visible = true;
+        for (QModelIndex p = actual.parent(); p.isValid(); p = p.parent())
+            visible = visible && tabla_vista->isExpanded(p);
+        if (visible)
+            tabla_vista->scrollTo(actual);
     }
 }
 

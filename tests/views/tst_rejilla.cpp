@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -133,6 +134,9 @@ void tst_rejilla::enlaza_y_muestra_en_espanol() {
     QCOMPARE(g.modelo()->index(1, 2).data().toString(), QString("10,89"));
     QVERIFY(!g.mueve_siguiente());
     QVERIFY_THROWS_EXCEPTION(bd::ErrorBD, g.valor("no_existe"));
+    g.fija_navegador("Concepto:|de");
+    QVERIFY(g.mueve_primera());
+    QCOMPARE(g.findChild<QLabel *>("lblNavegador")->text(), QString("Concepto: 1 de 2"));
 
     // A statement the database refuses leaves the grid empty and reaches the screen.
     g.fija_origen("select * from no_existe");
@@ -216,6 +220,25 @@ void tst_rejilla::edita_celda_y_guarda() {
     QVERIFY(!g.fila_cambiada());
     QCOMPARE(g.dato(1, "Descripcion").toString(), QString("General"));
 
+    // Check boxes and calendars write through the model as the delegate does.
+    Rejilla f;
+    f.agrega_columna("Numfactura", "Nº Factura", "Numfactura");
+    f.agrega_columna("Fecha", "Fecha", "Fecha").fija_tipo_edicion(TipoEdicion::Calendario);
+    f.agrega_columna("Asiento", "Contabilizada", "Asiento").fija_tipo_edicion(TipoEdicion::Casilla);
+    f.fija_permite_editar(true);
+    f.fija_cadena_conexion(cadena_conexion);
+    f.fija_origen("select * from facturas order by idfactura");
+    f.reenlaza();
+    QSignalSpy cambio_casilla(&f, &Rejilla::celda_cambiada);
+    QVERIFY(f.modelo()->setData(f.modelo()->index(0, 1), QDate(2026, 2, 1)));
+    QVERIFY(f.modelo()->setData(f.modelo()->index(0, 2), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(cambio_casilla.count(), 1);
+    QCOMPARE(f.modelo()->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(f.guarda_fila());
+    QCOMPARE(conexion.escalar("select Fecha from facturas where idfactura=1").toString(), QString("2026-02-01"));
+    QCOMPARE(conexion.escalar("select Asiento from facturas where idfactura=1").toInt(), 1);
+    QCOMPARE(f.texto("Fecha"), QString("01/02/2026"));
+
     // With editing off only the screen's code writes.
     g.fija_permite_editar(false);
     g.fija_fila_actual(1);
@@ -292,6 +315,8 @@ void tst_rejilla::anade_por_fila_nueva() {
         QCOMPARE(g.fila_actual(), int(Rejilla::FilaNueva));
         g.fija_valor("Tipo", "exento");
     });
+    g.fija_cabeceras_fila(true);
+    g.grab();
     escribe_en_celda(g, Rejilla::FilaNueva, 1, "Nuevo tipo");
     QCOMPARE(rellenadas, QList<int>{1});
     QCOMPARE(g.texto("idtipo"), QString("11"));
@@ -339,7 +364,7 @@ void tst_rejilla::borra_seleccionadas() {
         c = !mensajes::pregunta("¿Esta seguro de borrar los elementos seleccionados?", "AVISO");
     });
     e->responde(cancelar ? mensajes::Respuesta::No : mensajes::Respuesta::Si);
-    QCOMPARE(g.borra_seleccionadas(), !cancelar);
+    QTest::keyClick(g.vista_tabla(), Qt::Key_Delete);
     QCOMPARE(despues.count(), cancelar ? 0 : 1);
     QStringList en_bd;
     bd::Recordset rs("select idtipo from tipoiva order by idtipo", conexion, bd::Cursor::SoloAvance);
@@ -347,6 +372,7 @@ void tst_rejilla::borra_seleccionadas() {
         en_bd << rs.texto("idtipo");
     QCOMPARE(en_bd, quedan);
     QCOMPARE(columna_texto(g, "idtipo"), quedan);
+    QCOMPARE(g.fila_actual(), 1);
 }
 
 void tst_rejilla::lista_de_valores_muestra_textos() {
