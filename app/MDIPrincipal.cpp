@@ -6,6 +6,7 @@
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "parties/frmcps.h"
+#include "payments/frmpagospendientes.h"
 #include "tables/frmformaspago.h"
 #include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
@@ -323,7 +324,10 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
 }
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
-void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
+void MDIPrincipal::mnuCobrosPagos_Click() {
+    if (QWidget *w = abre_hijo("frmpagospendientes", [] { return new frmpagospendientes; }))
+        QMetaObject::invokeMethod(w, "activa");
+}
 
 // ---------------------------------------------------------------- Herramientas
 
