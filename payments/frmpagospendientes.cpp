@@ -383,7 +383,9 @@ void frmpagospendientes::activa() {
         olvida_pagado();
         GridEX1->refresca();
     }
-    txtidfactura->setFocus();
+    // the number box is on the search tab; focus on a hidden box would leave the user nowhere
+    if (txtidfactura->isVisible())
+        txtidfactura->setFocus();
 }
 
 void frmpagospendientes::recarga() {

@@ -1,15 +1,19 @@
 // The collections and payments screen, driven as a person would: choosing due items,
 // recording and cancelling payments, filtering, grouping and asking for listings.
 #include "app/MDIPrincipal.h"
+#include "app/frmmenu.h"
+#include "parties/frmbusqueda.h"
 #include "comun/entorno.h"
 #include "data/declaraciones.h"
 #include "payments/frmpagospendientes.h"
 #include "views/frmimpresion.h"
+#include "views/informe.h"
 #include "views/rejilla.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDateEdit>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -17,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ModoCobros)
@@ -173,11 +178,14 @@ private Q_SLOTS:
     void panel_lee_la_cabecera_propia();
     void cambio_de_modo();
     void codigos_de_tercero_y_forma_de_pago();
+    void busqueda_de_tercero_y_forma_de_pago();
+    void botones_de_fechas_y_teclas();
     void agrupar_por_cliente_y_por_fecha();
     void sin_vencimientos_muestra_todos_los_pagos();
     void listados_data();
     void listados();
     void listado_sin_nada_que_listar();
+    void cobro_en_dos_partes_con_recibo_y_pendientes_en_pdf();
 };
 
 void tst_frmpagospendientes::se_abre_una_vez_y_manda_en_ver() {
@@ -200,6 +208,11 @@ void tst_frmpagospendientes::se_abre_una_vez_y_manda_en_ver() {
 
     principal->mnuCobrosPagos_Click();
     QCOMPARE(principal->area()->subWindowList().size(), 1);
+    // the side pane's entry brings the same window to the front
+    principal->crea_panel_lateral(200);
+    principal->panel_lateral()->findChild<frmmenu *>()->procesos()->ejecuta("CobrosPagos");
+    QCOMPARE(principal->area()->subWindowList().size(), 1);
+    QCOMPARE(principal->area()->activeSubWindow()->widget(), f);
 
     f->salir->trigger();
     procesa_eventos();
@@ -650,6 +663,74 @@ void tst_frmpagospendientes::codigos_de_tercero_y_forma_de_pago() {
     QCOMPARE(f->lblnombrecliente->text(), "GAMMA SUMINISTROS SL");
 }
 
+void tst_frmpagospendientes::busqueda_de_tercero_y_forma_de_pago() {
+    abre();
+    f->SSTab1->setCurrentIndex(0);
+    QString titulo, sql;
+    int filas = 0;
+    // the dialog lists the request and the second row is chosen
+    auto escoge = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<frmbusqueda *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            titulo = busqueda_titulo;
+            sql = busqueda_sql;
+            filas = d->GridEX->filas();
+            d->GridEX->fija_fila_actual(filas);
+            d->cmdsalir->click();
+        });
+    };
+    escoge();
+    f->cmdcliente->click();
+    QCOMPARE(titulo, "Clientes");
+    QCOMPARE(sql, "select * from generales where tipo ='cliente'");
+    QCOMPARE(filas, 2);
+    QCOMPARE(f->txtidcliente->text(), "40");
+    QCOMPARE(f->lblnombrecliente->text(), "BETA COMERCIAL SA");
+
+    escoge();
+    f->cmdpago->click();
+    QCOMPARE(titulo, "FORMAS DE PAGO");
+    QCOMPARE(f->txtidpago->text(), QString::number(filas));
+    QCOMPARE(f->lbldescpago->text(), conexion.escalar("select descripcion from formas_pago where idpago=?", {filas}).toString());
+
+    // F2 in the party box, in payments mode: suppliers
+    f->pagos->trigger();
+    escoge();
+    f->txtidcliente->setFocus();
+    QTest::keyClick(f->txtidcliente, Qt::Key_F2);
+    QCOMPARE(titulo, "Proveedores");
+    QCOMPARE(sql, "select * from generales where tipo ='proveedor'");
+    QCOMPARE(f->txtidcliente->text(), "50");
+    QCOMPARE(f->lblnombrecliente->text(), "GAMMA SUMINISTROS SL");
+}
+
+void tst_frmpagospendientes::botones_de_fechas_y_teclas() {
+    abre();
+    f->SSTab1->setCurrentIndex(0);
+    f->DTdesde->setDate(QDate(2020, 5, 5));
+    f->cmdmes->click();
+    QCOMPARE(qMakePair(f->DTdesde->date(), f->DThasta->date()), rango_mes(QDate::currentDate()));
+    f->cmdano->click();
+    QCOMPARE(f->DTdesde->date(), QDate(QDate::currentDate().year(), 1, 1));
+    QCOMPARE(f->DThasta->date(), QDate(QDate::currentDate().year(), 12, 31));
+    QCOMPARE(f->cmdmes->toolTip(), "Mes Actual");
+    QCOMPARE(f->cmdano->toolTip(), "Año actual");
+
+    // Enter moves on as Tab does, and entering the amount selects it whole
+    principal->activateWindow();
+    f->SSTab1->setCurrentIndex(1);
+    elige("E-2", 1);
+    f->txtcantidad->setFocus();
+    QTRY_VERIFY(f->txtcantidad->hasFocus());
+    QTRY_COMPARE(f->txtcantidad->selectedText(), "60");
+    QTest::keyClick(f->txtcantidad, Qt::Key_Return);
+    QTRY_VERIFY(!f->txtcantidad->hasFocus());
+    QCOMPARE(f->txtcantidad->text(), "60");
+    QVERIFY(e->textos().isEmpty());
+    QCOMPARE(pagos_de(2, 1, "emitida"), 0);
+}
+
 void tst_frmpagospendientes::agrupar_por_cliente_y_por_fecha() {
     e = std::make_unique<Entorno>();
     e->crea_empresa("Cobros");
@@ -768,6 +849,50 @@ void tst_frmpagospendientes::listado_sin_nada_que_listar() {
     f->cmdlistado->click();
     QCOMPARE(e->textos(), QStringList{"No hay vencimientos que listar"});
     QVERIFY(fichero_informe.isEmpty());
+}
+
+void tst_frmpagospendientes::cobro_en_dos_partes_con_recibo_y_pendientes_en_pdf() {
+    abre();
+    elige("E-1", 1);
+    teclea(f->txtcantidad, "50");
+    f->cmdcobrar->click();
+    const int r = fila_de(f->GridEX1, "E-1", 1);
+    QCOMPARE(fondo(f->GridEX1, r), amarillo);
+
+    // the pending listing still shows E-1 with 50 collected, and E-2 untouched
+    f->optpendientes->setChecked(true);
+    f->cmdlistado->click();
+    QCOMPARE(fichero_informe, ruta_empresa + "pendientescobro.rpt");
+    QString texto = informes::genera_texto(informes::Peticion::actual());
+    QVERIFY2(texto.contains("E-1") && texto.contains("E-2") && texto.contains("Parcial"), qPrintable(texto));
+
+    teclea(f->txtcantidad, "50");
+    f->cmdcobrar->click();
+    QCOMPARE(fondo(f->GridEX1, r), verde);
+    QCOMPARE(f->GridEX2->filas(), 2);
+
+    // the pending listing no longer has E-1
+    f->cmdlistado->click();
+    texto = informes::genera_texto(informes::Peticion::actual());
+    QVERIFY2(!texto.contains("E-1") && texto.contains("E-2"), qPrintable(texto));
+    const QString pdf_pendientes = e->carpeta() + "pendientes.pdf";
+    informes::genera_pdf(informes::Peticion::actual(), pdf_pendientes);
+    QVERIFY(QFileInfo(pdf_pendientes).size() > 1000);
+
+    // a receipt of the second collection only
+    f->optrecibos->setChecked(true);
+    f->GridEX2->limpia_seleccion();
+    f->GridEX2->selecciona(2);
+    e->olvida();
+    f->cmdlistado->click();
+    QVERIFY(e->textos().isEmpty());
+    QCOMPARE(fichero_informe, ruta_empresa + "reciboss.rpt");
+    texto = informes::genera_texto(informes::Peticion::actual());
+    QVERIFY2(texto.contains("E-1") && texto.contains("50,00") && texto.contains("ALFA", Qt::CaseInsensitive), qPrintable(texto));
+    QCOMPARE(texto.count("Cobro factura:E-1 /1"), 1);
+    const QString pdf_recibo = e->carpeta() + "recibo.pdf";
+    informes::genera_pdf(informes::Peticion::actual(), pdf_recibo);
+    QVERIFY(QFileInfo(pdf_recibo).size() > 1000);
 }
 
 QTEST_MAIN(tst_frmpagospendientes)
