@@ -166,27 +166,31 @@ PagadoPorVencimiento::Clave PagadoPorVencimiento::clave(qint64 idfactura, qint64
 void PagadoPorVencimiento::carga(const QList<qint64> &idfacturas, const QString &tipofactura) {
     const bool es_emitida = emitida(tipofactura);
     QList<qint64> pendientes;
+    QSet<qint64> vistas;
     for (qint64 id : idfacturas)
-        if (!conocidas_.contains({id, es_emitida})) {
-            conocidas_.insert({id, es_emitida});
+        if (!conocidas_.contains({id, es_emitida}) && !vistas.contains(id)) {
+            vistas.insert(id);
             pendientes << id;
         }
     constexpr int bloque = 500;
     for (int i = 0; i < pendientes.size(); i += bloque) {
-        QStringList ids;
-        for (qint64 id : pendientes.mid(i, bloque))
-            ids << QString::number(id);
+        const QList<qint64> ids = pendientes.mid(i, bloque);
+        QStringList lista;
+        for (qint64 id : ids)
+            lista << QString::number(id);
         QSqlQuery q(conexion.db());
         q.setForwardOnly(true);
         // Sums of whole cents: exact whatever the number of payments. "+tipo" keeps the
         // engine on the invoice index, which reads only these invoices' rows.
         q.prepare("select idfactura, idorden, sum(cast(round(cantidad*100) as integer)) from pagos_pendientes "
-                  "where +tipo='P' and tipofactura=? and idfactura in (" + ids.join(',') + ") group by idfactura, idorden");
+                  "where +tipo='P' and tipofactura=? and idfactura in (" + lista.join(',') + ") group by idfactura, idorden");
         q.addBindValue(tipofactura);
         if (!q.exec())
             throw bd::ErrorBD(q.lastError().nativeErrorCode().toInt(), q.lastError().text());
         while (q.next())
             sumas_.insert({q.value(0).toLongLong(), q.value(1).toLongLong(), es_emitida}, q.value(2).toLongLong());
+        for (qint64 id : ids)
+            conocidas_.insert({id, es_emitida});
     }
 }
 

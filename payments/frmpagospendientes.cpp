@@ -455,7 +455,7 @@ void frmpagospendientes::lee_pagado_cerca(int fila, qint64 idfactura, const QStr
     try {
         pagado_.carga(ids, tipofactura);
     } catch (const bd::ErrorBD &) {
-        // a failed read paints the rows as unpaid; the next write or binding reads again
+        // the rows are painted without their state; the next painting reads again
     }
 }
 
@@ -533,6 +533,8 @@ void frmpagospendientes::formatea(FormatoFila &f) {
     const qint64 idfactura = entero(f.valor("idfactura"));
     if (!pagado_.conocida(idfactura, tipofactura))
         lee_pagado_cerca(f.fila(), idfactura, tipofactura);
+    if (!pagado_.conocida(idfactura, tipofactura))
+        return;
     const Importe pagado = pagado_.pagado(idfactura, entero(f.valor("idorden")), tipofactura);
     const Importe pendiente = Importe::desde_variant(f.valor("cantidad")) - pagado;
     f.fija_valor("Pendiente", pendiente.texto());

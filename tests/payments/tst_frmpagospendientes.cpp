@@ -163,6 +163,7 @@ private Q_SLOTS:
     void estado_de_un_vencimiento_data();
     void estado_de_un_vencimiento();
     void cobrar_en_dos_veces();
+    void pago_de_otra_pantalla_se_ve_al_volver();
     void pago_superior_a_la_deuda_data();
     void pago_superior_a_la_deuda();
     void cobro_rechazado_data();
@@ -314,6 +315,21 @@ void tst_frmpagospendientes::cobrar_en_dos_veces() {
     QCOMPARE(fondo(f->GridEX1, r), verde);
     QCOMPARE(f->txtacobrar->text(), "0");
     QVERIFY(!f->cmdcobrar->isEnabled());
+}
+
+void tst_frmpagospendientes::pago_de_otra_pantalla_se_ve_al_volver() {
+    abre();
+    const int r = fila_de(f->GridEX1, "E-3", 1);
+    QCOMPARE(f->GridEX1->dato(r, "Pendiente").toString(), "250");
+    // an invoice screen records a collection while this one stays open
+    paga(3, 1, "emitida", 100);
+    f->activa();
+    QCOMPARE(f->GridEX1->dato(r, "Pendiente").toString(), "150");
+    QCOMPARE(fondo(f->GridEX1, r), amarillo);
+    // and one that the invoice list removes with its invoice
+    conexion.execute("delete from pagos_pendientes where tipo='P'");
+    principal->recarga_hijo("frmpagospendientes");
+    QCOMPARE(f->GridEX1->dato(r, "Pendiente").toString(), "250");
 }
 
 void tst_frmpagospendientes::pago_superior_a_la_deuda_data() {
