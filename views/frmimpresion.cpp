@@ -113,7 +113,8 @@ frmimpresion::frmimpresion(const informes::Peticion &peticion, std::unique_ptr<i
     cmbZoom_->addItem("Ancho de página", -2.0);
     for (int z : {50, 75, 100, 125, 150, 200, 300})
         cmbZoom_->addItem(QString("%1 %").arg(z), z / 100.0);
-    cmbZoom_->setCurrentIndex(1);
+    // an upright page (an invoice, a receipt) is seen whole; a wide listing fills the width
+    cmbZoom_->setCurrentIndex(documento_->ancho > documento_->alto ? 1 : 0);
     lblZoom->setBuddy(cmbZoom_);
 
     barra->addWidget(cmdCerrar_);
