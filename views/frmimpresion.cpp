@@ -4,7 +4,6 @@
 #include "app/MDIPrincipal.h"
 #include "app/mensajes.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,15 +21,6 @@
 namespace {
 
 constexpr int kMargenVista = 16;  // grey border around the page, in pixels
-
-// Restores the pointer however the preparation ends.
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
 
 } // namespace
 
@@ -256,7 +246,7 @@ frmimpresion *abre_informe(QWidget *padre, const QString &titulo) {
 frmimpresion *abre_informe(const informes::Peticion &peticion, QWidget *padre, const QString &titulo) {
     std::unique_ptr<informes::Documento> documento;
     try {
-        const CursorEspera espera;
+        const informes::CursorEspera espera;
         documento = informes::genera(peticion);
     } catch (const informes::ErrorInforme &e) {
         mensajes::error(e.mensaje(), titulo, padre);
