@@ -4,7 +4,6 @@
 #include "app/MDIPrincipal.h"
 #include "app/mensajes.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,15 +21,6 @@
 namespace {
 
 constexpr int kMargenVista = 16;  // grey border around the page, in pixels
-
-// Restores the pointer however the preparation ends.
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
 
 } // namespace
 
@@ -113,7 +103,8 @@ frmimpresion::frmimpresion(const informes::Peticion &peticion, std::unique_ptr<i
     cmbZoom_->addItem("Ancho de página", -2.0);
     for (int z : {50, 75, 100, 125, 150, 200, 300})
         cmbZoom_->addItem(QString("%1 %").arg(z), z / 100.0);
-    cmbZoom_->setCurrentIndex(1);
+    // an upright page (an invoice, a receipt) is seen whole; a wide listing fills the width
+    cmbZoom_->setCurrentIndex(documento_->ancho > documento_->alto ? 1 : 0);
     lblZoom->setBuddy(cmbZoom_);
 
     barra->addWidget(cmdCerrar_);
@@ -255,7 +246,7 @@ frmimpresion *abre_informe(QWidget *padre, const QString &titulo) {
 frmimpresion *abre_informe(const informes::Peticion &peticion, QWidget *padre, const QString &titulo) {
     std::unique_ptr<informes::Documento> documento;
     try {
-        const CursorEspera espera;
+        const informes::CursorEspera espera;
         documento = informes::genera(peticion);
     } catch (const informes::ErrorInforme &e) {
         mensajes::error(e.mensaje(), titulo, padre);

@@ -129,7 +129,7 @@ int main(int argc, char **argv) {
         }
         linea("vista_una_pagina_ms", segundos(t) * 1000, "ms");
         doc.reset();
-        linea("liberar_s", segundos(t), "s");
+        t.restart();
 
         p.fichero = ruta_empresa + "ivarepercutido.rpt";
         informes::genera(p);
