@@ -346,8 +346,7 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuCobrosPagos_Click() {
-    if (QWidget *w = abre_hijo("frmpagospendientes", [] { return new frmpagospendientes; }))
-        QMetaObject::invokeMethod(w, "activa");
+    abre_lista("frmpagospendientes", [] { return new frmpagospendientes; });
 }
 
 // ---------------------------------------------------------------- Herramientas
