@@ -631,8 +631,9 @@ void frmpagospendientes::carga_dato() {
         }
     } catch (const bd::ErrorBD &) {
     }
+    // a payment is only ever written against the due item on show
+    mostrado_ = v;
     if (v.hay) {
-        mostrado_ = v;
         try {
             pagado_.recarga(idfactura, idorden, tipofactura);
         } catch (const bd::ErrorBD &) {
@@ -642,6 +643,10 @@ void frmpagospendientes::carga_dato() {
         txtcobrado->setText(pagado.texto());
         txtacobrar->setText(pendiente.texto());
         cmdcobrar->setEnabled(pendiente > Importe());
+    } else {
+        txtcobrado->clear();
+        txtacobrar->clear();
+        cmdcobrar->setEnabled(false);
     }
 
     // the invoice: method, base, VAT and total of its own header
