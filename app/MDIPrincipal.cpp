@@ -11,6 +11,7 @@
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "parties/frmcps.h"
+#include "payments/frmpagospendientes.h"
 #include "tables/frmformaspago.h"
 #include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
@@ -344,7 +345,9 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
 }
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
-void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
+void MDIPrincipal::mnuCobrosPagos_Click() {
+    abre_lista("frmpagospendientes", [] { return new frmpagospendientes; });
+}
 
 // ---------------------------------------------------------------- Herramientas
 
