@@ -95,6 +95,8 @@ frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
     instala_solo_numeros(txtcodgeneral);
     cmdbuscageneral = boton("...", "cmdbuscageneral");
     cmdanadirgeneral = boton("+", "cmdañadirgeneral");
+    cmdbuscageneral->setFixedWidth(32);
+    cmdanadirgeneral->setFixedWidth(32);
     txtnombre = caja("txtnombre", 40);
     txtnombre->setReadOnly(true);
     txtnombre->setFocusPolicy(Qt::NoFocus);

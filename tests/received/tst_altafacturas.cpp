@@ -241,6 +241,13 @@ void tst_altafacturas::signo_menos_y_campos_vacios() {
     // emptying the total empties base and VAT
     teclea_y_sal(f->txttotal, "-");
     QVERIFY(f->txtbaseimp->text().isEmpty() && f->txtiva->text().isEmpty());
+
+    // Enter moves on like Tab, so the base is computed
+    teclea(f->txtbaseimp, "100");
+    QTest::keyClick(f->txtbaseimp, Qt::Key_Return);
+    QVERIFY(!f->txtbaseimp->hasFocus());
+    QCOMPARE(f->txttotal->text(), QString("110"));
+    QVERIFY(f->isVisible());
 }
 
 void tst_altafacturas::ids_data() {
