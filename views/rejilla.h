@@ -121,6 +121,7 @@ private:
     int indice_;
     QString clave_, titulo_, campo_;
     bool visible_ = true;
+    int ancho_ = 100;
     Qt::Alignment alineacion_ = Qt::AlignLeft | Qt::AlignVCenter;
     int longitud_maxima_ = 0;
     TipoEdicion tipo_edicion_ = TipoEdicion::Texto;
@@ -229,6 +230,8 @@ public:
     QVariantList fila(int fila) const;
     // Saves the current row when it was changed (events before and after it apply).
     bool guarda_fila();
+    // The text of the cell being edited (what a key filter judges), empty when none is.
+    QString texto_editando() const;
     // Drops the changes of the current row (Escape); on the new-record row, empties it.
     void cancela_edicion();
     bool fila_cambiada() const;                          // the current row holds unsaved changes
