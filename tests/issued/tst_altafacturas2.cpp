@@ -249,6 +249,8 @@ void tst_altafacturas2::factura_nueva_vacia() {
     QVERIFY(f->XTab->isTabEnabled(0) && f->XTab->isTabEnabled(1));
     QCOMPARE(f->XTab->tabText(0), QString("Base imponible 1"));
     QCOMPARE(f->XTab->tabText(1), QString("Base imponible 2"));
+    QCOMPARE(f->ShortcutCaption1->text(), QString("    Tipo de Iva"));
+    QCOMPARE(f->ShortcutCaption2->buddy(), f->combotipoiva);
     // the toolbar offers only buttons that do something
     QStringList claves;
     for (QAction *a : f->toolbar->actions())
@@ -373,6 +375,15 @@ void tst_altafacturas2::numeracion_entre_bases() {
     QCOMPARE(f->GridExlineas1->filas(), 3);
     QCOMPARE(f->GridExlineas1->dato(2, "Descripcion").toString(), QString("C"));
     QCOMPARE(f->GridEXlineas2->dato(1, "Descripcion").toString(), QString("D"));
+
+    // a stored line keeps its number; the total is never typed
+    for (const auto &[fila, clave] : {std::pair{1, "linea"}, std::pair{1, "total"}, std::pair{-1, "total"}}) {
+        QVERIFY(f->GridExlineas1->fija_fila_actual(fila));
+        f->GridExlineas1->fija_columna_actual(f->GridExlineas1->indice_columna(clave));
+        f->GridExlineas1->vista_tabla()->setFocus();
+        QTest::keyClick(f->GridExlineas1->vista_tabla(), Qt::Key_F2);
+        QCOMPARE(QApplication::focusWidget(), f->GridExlineas1->vista_tabla());
+    }
 
     // deleting line 2, after a No and then a Yes
     situa(f.get(), 2, "D");
