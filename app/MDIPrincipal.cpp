@@ -8,6 +8,9 @@
 #include "companies/frmAltaempresa.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "parties/frmcps.h"
+#include "tables/frmformaspago.h"
+#include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
 
 #include <QApplication>
@@ -305,9 +308,18 @@ void MDIPrincipal::mnuSalir_Click() {
 
 void MDIPrincipal::mnuClientes_Click() { no_disponible(); }
 void MDIPrincipal::mnuProveedores_Click() { no_disponible(); }
-void MDIPrincipal::mnuFormasPago_Click() { no_disponible(); }
-void MDIPrincipal::mnuTiposIva_Click() { no_disponible(); }
-void MDIPrincipal::mnuCodigosPostales_Click() { no_disponible(); }
+void MDIPrincipal::mnuFormasPago_Click() {
+    frmformaspago f(this);
+    f.exec();
+}
+void MDIPrincipal::mnuTiposIva_Click() {
+    frmtiposiva f(this);
+    f.exec();
+}
+void MDIPrincipal::mnuCodigosPostales_Click() {
+    frmcps f(this);
+    f.exec();
+}
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }

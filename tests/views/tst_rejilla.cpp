@@ -315,6 +315,8 @@ void tst_rejilla::anade_por_fila_nueva() {
         QCOMPARE(g.fila_actual(), int(Rejilla::FilaNueva));
         g.fija_valor("Tipo", "exento");
     });
+    g.fija_cabeceras_fila(true);
+    g.grab();
     escribe_en_celda(g, Rejilla::FilaNueva, 1, "Nuevo tipo");
     QCOMPARE(rellenadas, QList<int>{1});
     QCOMPARE(g.texto("idtipo"), QString("11"));
@@ -362,7 +364,7 @@ void tst_rejilla::borra_seleccionadas() {
         c = !mensajes::pregunta("¿Esta seguro de borrar los elementos seleccionados?", "AVISO");
     });
     e->responde(cancelar ? mensajes::Respuesta::No : mensajes::Respuesta::Si);
-    QCOMPARE(g.borra_seleccionadas(), !cancelar);
+    QTest::keyClick(g.vista_tabla(), Qt::Key_Delete);
     QCOMPARE(despues.count(), cancelar ? 0 : 1);
     QStringList en_bd;
     bd::Recordset rs("select idtipo from tipoiva order by idtipo", conexion, bd::Cursor::SoloAvance);
@@ -370,6 +372,7 @@ void tst_rejilla::borra_seleccionadas() {
         en_bd << rs.texto("idtipo");
     QCOMPARE(en_bd, quedan);
     QCOMPARE(columna_texto(g, "idtipo"), quedan);
+    QCOMPARE(g.fila_actual(), 1);
 }
 
 void tst_rejilla::lista_de_valores_muestra_textos() {
