@@ -4,6 +4,8 @@
 #include "data/declaraciones.h"
 #include "issued/calculo_lineas.h"
 #include "issued/lineas_factura.h"
+#include "parties/frmAltaGenerales.h"
+#include "parties/frmbusqueda.h"
 #include "received/vencimientos.h"
 #include "views/rejilla.h"
 
@@ -48,18 +50,6 @@ struct CursorEspera {
     CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
 };
-
-// The search dialog over the request globals; the chosen code lands in busqueda_destino.
-void abre_busqueda(QWidget *padre) {
-    Q_UNUSED(padre);
-    mensajes::informa("Esta opción todavía no está disponible en esta versión.", "Tornavel");
-}
-
-// The party editor, for the party kind and mode already set in the globals.
-void abre_alta_general(QWidget *padre) {
-    Q_UNUSED(padre);
-    mensajes::informa("Esta opción todavía no está disponible en esta versión.", "Tornavel");
-}
 
 ColumnaLinea tipo_columna(const QString &clave) {
     if (clave == "linea")
@@ -816,7 +806,10 @@ void frmAltaFacturas2::cmdbuscageneral_Click() {
     busqueda_campo_nombre = "nombre";
     busqueda_cabecera_nombre = "Nombre";
     busqueda_destino = txtcodgeneral;
-    abre_busqueda(this);
+    {
+        frmbusqueda busqueda(this);
+        busqueda.exec();
+    }
     busca_general();
 }
 
@@ -825,7 +818,8 @@ void frmAltaFacturas2::cmdanadirgeneral_Click() {
     const auto restaura = qScopeGuard([modo] { modo_edicion = modo; });
     modo_edicion = "AÑADIR";
     tipo_general = "cliente";
-    abre_alta_general(this);
+    frmAltaGenerales alta(this);
+    alta.exec();
 }
 
 void frmAltaFacturas2::cmdcancelar_Click() { reject(); }

@@ -5,6 +5,9 @@
 #include "comun/entorno.h"
 #include "data/declaraciones.h"
 #include "issued/frmAltaFacturas2.h"
+#include "parties/frmAltaGenerales.h"
+#include "parties/frmbusqueda.h"
+#include "parties/pruebas_pantallas.h"
 #include "views/rejilla.h"
 
 #include <QAbstractItemView>
@@ -192,6 +195,7 @@ private Q_SLOTS:
     void pagada_lleva_su_fecha();
     void campos_requeridos();
     void cliente_inexistente();
+    void busqueda_y_alta_de_cliente();
     void edicion_recalcula_y_reescribe();
     void edicion_de_factura_cobrada();
     void cancelar_y_lineas_huerfanas();
@@ -686,6 +690,44 @@ void tst_altafacturas2::cliente_inexistente() {
     QCOMPARE(f->txtcodgeneral->text(), QString("1"));
     QTest::keyClick(f->txtcodgeneral, Qt::Key_Tab);
     QCOMPARE(f->txtnombre->text(), QString("TALLERES SUR SA"));
+}
+
+void tst_altafacturas2::busqueda_y_alta_de_cliente() {
+    conexion.execute("insert into generales (Codgeneral, Nombre, NIF, tipo) values (3, 'Ópticas Ñandú SL', 'B3', 'cliente')");
+    auto f = abre("AÑADIR");
+    // F2 in the customer code: the search lists customers only, the choice lands in the field
+    QStringList listados;
+    cuando_aparezca<frmbusqueda>([&](frmbusqueda *b) {
+        QVERIFY(b->lbltitulo->text().contains("Clientes"));
+        for (int i = 1; i <= b->GridEX->filas(); ++i)
+            listados << b->GridEX->dato(i, 0).toString();
+        b->GridEX->fija_fila_actual(2);
+        QTest::mouseClick(b->cmdsalir, Qt::LeftButton);
+    });
+    f->txtcodgeneral->setFocus();
+    QTest::keyClick(f->txtcodgeneral, Qt::Key_F2);
+    QCOMPARE(listados, QStringList({"1", "3"}));
+    QCOMPARE(f->txtcodgeneral->text(), QString("3"));
+    QCOMPARE(f->txtnombre->text(), QString("ÓPTICAS ÑANDÚ SL"));
+    // "..." does the same; closing without a choice leaves the customer as it was
+    cuando_aparezca<frmbusqueda>([](frmbusqueda *b) { b->reject(); });
+    QTest::mouseClick(f->cmdbuscageneral, Qt::LeftButton);
+    QCOMPARE(f->txtcodgeneral->text(), QString("3"));
+    QVERIFY(e_->mostrados().isEmpty());
+
+    // "+" opens a new customer, whatever mode the invoice is in, and leaves the invoice's customer alone
+    modo_edicion = "MODIFICAR";
+    cuando_aparezca<frmAltaGenerales>([](frmAltaGenerales *g) {
+        QCOMPARE(modo_edicion, QString("AÑADIR"));
+        QCOMPARE(tipo_general, QString("cliente"));
+        teclea_texto(g->txtnif, "B44444444");
+        teclea_texto(g->txtnombre, "Nuevo Cliente");
+        QTest::mouseClick(g->cmdaceptar, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->cmdanadirgeneral, Qt::LeftButton);
+    QCOMPARE(modo_edicion, QString("MODIFICAR"));
+    QCOMPARE(cuenta("select count(*) from generales where tipo='cliente' and Nombre='Nuevo Cliente'"), 1);
+    QCOMPARE(f->txtcodgeneral->text(), QString("3"));
 }
 
 void tst_altafacturas2::edicion_recalcula_y_reescribe() {
