@@ -10,6 +10,7 @@
 #include "parties/frmclientes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "issued/frmfacturas2.h"
 #include "parties/frmcps.h"
 #include "tables/frmformaspago.h"
 #include "tables/frmtiposiva.h"
@@ -343,7 +344,9 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
     f.exec();
 }
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
-void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
+void MDIPrincipal::mnuEmisionFacturas_Click() {
+    abre_lista("frmfacturas2", [] { return new frmfacturas2; });
+}
 void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
 
 // ---------------------------------------------------------------- Herramientas
