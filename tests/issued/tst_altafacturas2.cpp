@@ -51,6 +51,7 @@ private Q_SLOTS:
     void busqueda_y_alta_de_cliente();
     void edicion_recalcula_y_reescribe();
     void edicion_de_factura_cobrada();
+    void edicion_sin_su_fila_del_libro();
     void cancelar_y_lineas_huerfanas();
     void fallo_a_medias_no_deja_nada();
 
@@ -659,6 +660,26 @@ void tst_altafacturas2::edicion_de_factura_cobrada() {
     QCOMPARE(conexion.escalar("select numfactura from emision_facturas").toString(), QString("A-40"));
     QCOMPARE(conexion.escalar("select numfactura from facturas").toString(), QString("A-40"));
     QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 2);
+}
+
+void tst_altafacturas2::edicion_sin_su_fila_del_libro() {
+    {
+        auto f = abre("AÑADIR");
+        cabecera(f.get(), "A-60", "1", QDate(2026, 3, 1));
+        elige_tipo(f.get(), 1, kIva21);
+        teclea_linea(f.get(), 1, "", "Venta", "100", "1");
+        acepta(f.get());
+    }
+    // the VAT-book row went missing: saving the edit gives the base a new one
+    conexion.execute("delete from facturas");
+    auto f = abre("MODIFICAR", "1");
+    acepta(f.get());
+    QCOMPARE(f->result(), int(QDialog::Accepted));
+    bd::Recordset fa("select * from facturas", conexion, bd::Cursor::ClavesLectura);
+    QCOMPARE(fa.RecordCount(), 1);
+    QCOMPARE(fa.texto("tipo"), QString("emitida"));
+    QCOMPARE(importe(fa.valor("total")), QString("121"));
+    QCOMPARE(conexion.escalar("select idfactura1 from emision_facturas").toLongLong(), fa.valor("idfactura").toLongLong());
 }
 
 void tst_altafacturas2::cancelar_y_lineas_huerfanas() {
