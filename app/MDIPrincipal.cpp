@@ -1,5 +1,8 @@
 #include "app/MDIPrincipal.h"
+#include "app/frmAyuda.h"
+#include "app/frmacercade.h"
 #include "app/frmmenu.h"
+#include "app/herramientas.h"
 #include "app/lanzador.h"
 #include "app/mensajes.h"
 #include "companies/frmAltaempresa.h"
@@ -289,11 +292,7 @@ void MDIPrincipal::mnuNueva_Click() {
 
 void MDIPrincipal::mnuSeleccionar_Click() { no_disponible(); }
 
-void MDIPrincipal::mnuApertura_Click() {
-    if (!pantallas_cerradas("Cierre todas las pantallas antes de realizar el cierre del ejercicio"))
-        return;
-    no_disponible();
-}
+void MDIPrincipal::mnuApertura_Click() { herramientas::apertura_ejercicio(*this); }
 
 void MDIPrincipal::mnuSalir_Click() {
     if (mensajes::pregunta("Dese salir de la aplicación?", "Cerrar aplicación", mensajes::Icono::Pregunta, this))
@@ -314,34 +313,16 @@ void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
 // ---------------------------------------------------------------- Herramientas
 
 void MDIPrincipal::mnuActualizarTablas_Click() {
-    if (!pantallas_cerradas("Cierre todas las pantallas antes de actualizar las tablas"))
-        return;
-    no_disponible();
+    herramientas::ejecuta_auxiliar(herramientas::Auxiliar::Tablas, *this);
 }
-void MDIPrincipal::mnuCompactar_Click() {
-    if (!pantallas_cerradas("Cierre todas las pantallas antes de compactar la base de datos"))
-        return;
-    no_disponible();
-}
-void MDIPrincipal::mnuHacerCopia_Click() {
-    if (!pantallas_cerradas("Cierre todas las pantallas antes de crear una copia de seguridad"))
-        return;
-    no_disponible();
-}
+void MDIPrincipal::mnuCompactar_Click() { herramientas::compacta(*this); }
+void MDIPrincipal::mnuHacerCopia_Click() { herramientas::ejecuta_auxiliar(herramientas::Auxiliar::Copia, *this); }
 void MDIPrincipal::mnuRestablecerCopia_Click() {
-    if (!pantallas_cerradas("Cierre todas las pantallas antes de crear una copia de seguridad"))
-        return;
-    no_disponible();
+    herramientas::ejecuta_auxiliar(herramientas::Auxiliar::Restauracion, *this);
 }
-void MDIPrincipal::mnuActualizacion_Click() {
-    mensajes::error("No esta instalado el modulo de actualizacion del programa", "Error", this);
-}
+void MDIPrincipal::mnuActualizacion_Click() { herramientas::actualiza_programa(*this); }
 
-void MDIPrincipal::calculadora() {
-    const QString programa = lanzador::busca_programa({"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"});
-    if (programa.isEmpty() || !lanzador::inicia(programa))
-        mensajes::informa("No hay ninguna calculadora instalada en este equipo.", "Calculadora", this);
-}
+void MDIPrincipal::calculadora() { herramientas::calculadora(this); }
 
 // ---------------------------------------------------------------- Ventana, Ayuda
 
@@ -355,22 +336,13 @@ void MDIPrincipal::mnuMostrarMenuLateral_Click() {
         panel_->close();
 }
 
-void MDIPrincipal::mnuContenido_Click() {
-    pagina_ayuda = "indice.html";
-    lanzador::abre(ajustes::carpeta_programa() + "ayuda/" + pagina_ayuda);
-}
+void MDIPrincipal::mnuContenido_Click() { muestra_ayuda("indice.html", this, true); }
 
-void MDIPrincipal::mnuSoporte_Click() {
-    pagina_ayuda = "http://www.tornavel.es/sugerencias/sugerencia.asp?programa=Tornavel";
-    lanzador::abre(pagina_ayuda);
-}
+void MDIPrincipal::mnuSoporte_Click() { muestra_ayuda(pagina_sugerencias(), this, true); }
 
 void MDIPrincipal::mnuAcercaDe_Click() {
-    mensajes::informa(QString("Tornavel\nver %1.%2.%3")
-                          .arg(TORNAVEL_VERSION_MAYOR)
-                          .arg(TORNAVEL_VERSION_MENOR)
-                          .arg(TORNAVEL_VERSION_REVISION),
-                      " Acerca de Selvanor", this);
+    frmacercade f(this);
+    f.exec();
 }
 
 // ---------------------------------------------------------------- Ver

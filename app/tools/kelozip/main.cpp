@@ -1,0 +1,19 @@
+// Backup program: writes a dated, checked archive of a company-year folder.
+#include "app/espanol.h"
+#include "app/herramientas.h"
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char **argv) {
+    // unattended runs need no display
+    std::unique_ptr<QCoreApplication> app;
+    if (herramientas::desatendido(argc, argv)) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        auto *ventanas = new QApplication(argc, argv);
+        instala_espanol(*ventanas);
+        app.reset(ventanas);
+    }
+    return herramientas::programa_copia(app->arguments().mid(1));
+}

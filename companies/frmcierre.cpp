@@ -1,0 +1,239 @@
+#include "companies/frmcierre.h"
+#include "app/mensajes.h"
+#include "data/ajustes.h"
+#include "data/declaraciones.h"
+#include "data/importe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+frmcierre::frmcierre(QWidget *padre) : QDialog(padre) {
+    setObjectName("frmcierre");
+    setWindowTitle("Apertura de Ejercicio");
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    lbltitulo = new QLabel("  APERTURA DE EJERCICIO", this);
+    lbltitulo->setObjectName("lbltitulo");
+    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    auto *nota = new QLabel("Se creará el ejercicio siguiente con los clientes, proveedores, tipos de IVA, "
+                            "formas de pago y los cobros y pagos que queden pendientes. "
+                            "El ejercicio actual no se modifica.",
+                            this);
+    nota->setWordWrap(true);
+
+    QFont negrita = font();
+    negrita.setBold(true);
+    lblempresa = new QLabel(this);
+    lblempresa->setObjectName("lblempresa");
+    lblempresa->setFont(negrita);
+    lblejercicio = new QLabel(this);
+    lblejercicio->setObjectName("lblejercicio");
+    lblejercicio->setFont(negrita);
+    lblactual = new QLabel(this);
+    lblactual->setObjectName("lblactual");
+    lblactual->hide();
+
+    auto *form = new QFormLayout;
+    form->addRow("Empresa:", lblempresa);
+    form->addRow("Ejercicio:", lblejercicio);
+
+    lblstatus = new QLabel(this);
+    lblstatus->setObjectName("lblstatus");
+    bprog = new QProgressBar(this);
+    bprog->setObjectName("bprog");
+    bprog->hide();
+
+    cmdaceptar = new QPushButton("&Aceptar", this);
+    cmdaceptar->setObjectName("cmdaceptar");
+    cmdcancelar = new QPushButton("&Cancelar", this);
+    cmdcancelar->setObjectName("cmdcancelar");
+    cmdcancelar->setAutoDefault(false);
+    connect(cmdaceptar, &QPushButton::clicked, this, &frmcierre::cmdaceptar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &frmcierre::cmdcancelar_Click);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(cmdaceptar);
+    botones->addWidget(cmdcancelar);
+    auto *capa = new QVBoxLayout(this);
+    capa->addWidget(lbltitulo);
+    capa->addWidget(nota);
+    capa->addLayout(form);
+    capa->addWidget(lblactual);
+    capa->addWidget(lblstatus);
+    capa->addWidget(bprog);
+    capa->addLayout(botones);
+    resize(440, 260);
+
+    carga();
+}
+
+void frmcierre::carga() {
+    try {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        bd::Recordset rs("SELECT * from empresas where abierta=true", indice, bd::Cursor::ClavesLectura);
+        if (rs.EOF_()) {
+            mensajes::error("No Hay ninguna empresa abierta", "Error", this);
+            cmdaceptar->setEnabled(false);
+            return;
+        }
+        lblempresa->setText(rs.texto("Nombre").toUpper());
+        lblactual->setText(rs.texto("ejercicio"));
+        lblejercicio->setText(QString::number(rs.texto("ejercicio").toInt() + 1));
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        cmdaceptar->setEnabled(false);
+    }
+}
+
+void frmcierre::cmdcancelar_Click() { reject(); }
+
+void frmcierre::estado(const QString &texto) {
+    lblstatus->setText(texto);
+    lblstatus->repaint();
+}
+
+void frmcierre::cmdaceptar_Click() {
+    try {
+        if (!abre_ejercicio())
+            return;
+        cmdaceptar->setEnabled(false);
+        cmdcancelar->setText("Cerrar");
+    } catch (const bd::ErrorBD &e) {
+        estado({});
+        bprog->hide();
+        mensajes::error(QString("No se ha podido abrir el nuevo ejercicio; no se ha creado nada.\n%1 %2")
+                            .arg(e.numero())
+                            .arg(e.descripcion()),
+                        "Error en el cierre", this);
+    }
+}
+
+bool frmcierre::abre_ejercicio() {
+    bd::Conexion indice;
+    indice.open(cadena_indice());
+    QString nombre, ejercicio;
+    {
+        bd::Recordset rs("SELECT * from empresas where abierta=true", indice, bd::Cursor::ClavesLectura);
+        if (rs.EOF_()) {
+            mensajes::error("No Hay ninguna empresa abierta", "Error", this);
+            return false;
+        }
+        ruta_empresa = rs.texto("ruta");
+        nombre = rs.texto("Nombre");
+        ejercicio = rs.texto("ejercicio");
+    }
+
+    // The folder ends with the year and a separator; the new year's folder sits beside it.
+    static const QRegularExpression forma(R"(^(.+/)(\d{4})/$)");
+    const auto m = forma.match(ruta_empresa);
+    bool es_numero = false;
+    const int anyo = ejercicio.toInt(&es_numero);
+    if (!m.hasMatch() || !es_numero || m.captured(2).toInt() != anyo)
+        throw bd::ErrorBD(bd::ErrorFichero,
+                          "La carpeta de la empresa no termina en el año del ejercicio: " + ruta_empresa);
+    const int nuevo = anyo + 1;
+    const QString carpeta_nombre = m.captured(1);
+    const QString carpeta_nueva = carpeta_nombre + QString::number(nuevo);
+    const QString ruta_nueva = carpeta_nueva + "/";
+
+    const bool registrado =
+        indice.escalar("select count(*) from empresas where ruta = ? or (Nombre = ? and ejercicio = ?)",
+                       {ruta_nueva, nombre, QString::number(nuevo)})
+            .toInt() > 0;
+    if (registrado || QFileInfo::exists(carpeta_nueva)) {
+        mensajes::error("Esta Empresa ya ha sido cerrada, si desea volver a cerrar\n"
+                        "el ejercicio debe borrar el directorio de la empresa:\n" +
+                            QDir::toNativeSeparators(ruta_nueva),
+                        "Error en el cierre", this);
+        return false;
+    }
+
+    const QString programa = ajustes::carpeta_programa();
+    const QStringList plantillas = QDir(programa).entryList({"*.rpt"}, QDir::Files, QDir::Name);
+    bprog->setRange(1, plantillas.size() + 1);
+    bprog->setValue(1);
+    bprog->show();
+    estado("Creando carpeta...");
+
+    // The new year is built aside and moved into place only when every step succeeded.
+    QTemporaryDir temporal(carpeta_nombre + ".apertura-XXXXXX");
+    if (!temporal.isValid())
+        throw bd::ErrorBD(bd::ErrorFichero, "No se puede crear la carpeta " + carpeta_nueva);
+    QFile::setPermissions(temporal.path(), QFileInfo(ruta_empresa).permissions());
+    const QString destino = temporal.path() + "/";
+    // through the engine: a consistent copy even of a database someone has open
+    bd::compacta(ruta_empresa + "brisoltgestion.mdb", destino + "brisoltgestion.mdb");
+    for (int i = 0; i < plantillas.size(); ++i) {
+        estado("copiando fichero: " + plantillas[i]);
+        if (!QFile::copy(programa + plantillas[i], destino + plantillas[i]))
+            throw bd::ErrorBD(bd::ErrorFichero, "No se puede copiar " + plantillas[i]);
+        bprog->setValue(i + 2);
+    }
+    limpia(destino + "brisoltgestion.mdb", nuevo);
+    espera(1);
+
+    if (!QDir().rename(temporal.path(), carpeta_nueva))
+        throw bd::ErrorBD(bd::ErrorFichero, "No se puede crear la carpeta " + carpeta_nueva);
+    temporal.setAutoRemove(false);
+
+    // The index row goes last: it is what makes the new year exist.
+    try {
+        qint64 ultima = 0;
+        {
+            bd::Recordset rs("SELECT idempresa as ultima from empresas order by idempresa DESC", indice,
+                             bd::Cursor::ClavesLectura);
+            if (!rs.EOF_())
+                ultima = rs.valor("ultima").toLongLong();
+        }
+        indice.execute("insert into empresas (Idempresa, Nombre, ruta, ejercicio, abierta) values (?, ?, ?, ?, ?)",
+                       {ultima + 1, nombre.toUpper(), ruta_nueva, QString::number(nuevo), false});
+    } catch (...) {
+        QDir(carpeta_nueva).removeRecursively();
+        throw;
+    }
+    estado("NUEVO EJERCICIO '" + QString::number(nuevo) + "' CREADO CON EXITO.");
+    return true;
+}
+
+void frmcierre::limpia(const QString &fichero, int anyo) {
+    bd::Conexion cn;
+    cn.open(bd::cadena_para(fichero));
+    bd::Transaccion t(cn);
+    cn.execute("DELETE FROM facturas WHERE 1");
+    cn.execute("DELETE FROM Emision_facturas WHERE 1");
+    cn.execute("DELETE FROM lineasfac WHERE 1");
+
+    estado("Borrando cobros pendientes ...");
+    bd::Recordset rs("select * from pagos_pendientes where tipo='F' order by idfactura,idorden", cn,
+                     bd::Cursor::SoloAvance);
+    const bool habia = !rs.EOF_();
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        const QVariantList clave{rs.valor("idfactura"), rs.valor("idorden"), rs.valor("tipofactura")};
+        const Importe pagado = Importe::desde_variant(
+            cn.escalar("select sum(cantidad) as pagado from pagos_pendientes where idfactura=? and tipo='P' "
+                       "and idorden=? and tipofactura=?",
+                       clave));
+        // in cents: a sum of doubles such as 33.33 + 33.33 + 33.34 is not exactly 100
+        if (pagado != Importe::desde_variant(rs.valor("cantidad")))
+            continue;
+        cn.execute("delete * from pagos_pendientes where tipo='P' and idfactura=? and idorden=? and tipofactura=?",
+                   clave);
+        cn.execute("delete from pagos_pendientes where idpendiente=?", {rs.valor("idpendiente")});
+    }
+    rs.close();
+    if (habia)
+        cn.execute("update pagos_pendientes set asiento=?", {anyo});
+    t.confirma();
+}

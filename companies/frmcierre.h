@@ -1,0 +1,32 @@
+#pragma once
+// Opening of the next fiscal year: a new company-year folder with a copy of the database
+// that keeps parties, tables and the due items not fully paid, registered in the index.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+namespace bd { class Conexion; }
+
+class frmcierre : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmcierre(QWidget *padre = nullptr);
+
+    QLabel *lbltitulo, *lblempresa, *lblejercicio, *lblactual, *lblstatus;
+    QProgressBar *bprog;
+    QPushButton *cmdaceptar, *cmdcancelar;
+
+public Q_SLOTS:
+    void cmdaceptar_Click();
+    void cmdcancelar_Click();
+
+private:
+    void carga();
+    // False when refused (nothing done); throws bd::ErrorBD when a step fails.
+    bool abre_ejercicio();
+    // Clears the copied database of the old year's invoices and of the due items paid in full.
+    void limpia(const QString &fichero, int anyo);
+    void estado(const QString &texto);
+};

@@ -1,0 +1,238 @@
+// Opening the next fiscal year: what the new year carries over, what it leaves behind,
+// and that a refused or failed run leaves no trace.
+#include "app/MDIPrincipal.h"
+#include "comun/entorno.h"
+#include "companies/frmcierre.h"
+#include "data/declaraciones.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Parties, invoices, lines and the due items of the cases that matter.
+void llena(bd::Conexion &cn) {
+    cn.execute("insert into generales (Codgeneral, Nombre, NIF, tipo) values (1, 'Cliente Uno', 'A1', 'cliente'), "
+               "(2, 'Proveedor Dos', 'B2', 'proveedor')");
+    cn.execute("insert into facturas (Idfactura, Numfactura, Codgeneral, Fecha, Tipo, Total) values "
+               "(1, 'R-1', 2, '2026-03-01', 'recibida', 100), (2, 'R-2', 2, '2026-04-01', 'recibida', 100), "
+               "(4, 'R-4', 2, '2026-05-01', 'recibida', 100), (5, 'E-1', 1, '2026-05-02', 'emitida', 50)");
+    cn.execute("insert into emision_facturas (idfactura, numfactura, codgeneral, fecha, total, idfactura1) values "
+               "(1, 'E-1', 1, '2026-05-02', 50, 5)");
+    cn.execute("insert into lineasfac (idfactura, linea, Descripcion, precio, cantidad, total) values "
+               "(1, 1, 'Trabajo', 25, 1, 25), (1, 2, 'Material', 25, 1, 25)");
+    const QString due = "insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, cantidad, "
+                        "asiento) values (?, ?, ?, ?, ?, ?, ?)";
+    // paid in full in two payments whose sum as doubles is 100.30000000000001
+    cn.execute(due, {1, 1, "F", "recibida", 2, 100.3, QVariant()});
+    cn.execute(due, {1, 1, "P", "recibida", 2, 60.1, 1});
+    cn.execute(due, {1, 1, "P", "recibida", 2, 40.2, 1});
+    // paid 40 of 100
+    cn.execute(due, {2, 1, "F", "recibida", 2, 100.0, QVariant()});
+    cn.execute(due, {2, 1, "P", "recibida", 2, 40.0, 1});
+    // the issued invoice 1 shares its number with the received one above, but nothing is paid of it
+    cn.execute(due, {1, 1, "F", "emitida", 1, 50.0, QVariant()});
+    // paid more than due
+    cn.execute(due, {4, 2, "F", "recibida", 2, 100.0, QVariant()});
+    cn.execute(due, {4, 2, "P", "recibida", 2, 120.0, 1});
+}
+
+int cuenta(bd::Conexion &cn, const QString &tabla) {
+    return cn.escalar("select count(*) from " + tabla).toInt();
+}
+
+QByteArray huella(const QString &fichero) {
+    QFile f(fichero);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList restos_temporales(const QString &carpeta_nombre) {
+    return QDir(carpeta_nombre).entryList({".apertura-*"}, QDir::Dirs | QDir::Hidden);
+}
+
+} // namespace
+
+class tst_cierre : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void abre_el_ejercicio_siguiente();
+    void segunda_apertura_rechazada();
+    void sin_empresa_abierta_no_se_puede();
+    void un_paso_fallido_no_deja_medio_ejercicio();
+    void desde_el_menu_cierra_y_reabre_la_conexion();
+};
+
+void tst_cierre::abre_el_ejercicio_siguiente() {
+    Entorno e;
+    QFile::copy(CARPETA_FUENTES "/CMakeLists.txt", e.carpeta() + "facturas.rpt");
+    QFile::copy(CARPETA_FUENTES "/CMakeLists.txt", e.carpeta() + "empresas.rpt");
+    const QString ruta = e.crea_empresa("Acme", 2026);
+    llena(conexion);
+    const int tipos = cuenta(conexion, "tipoiva"), formas = cuenta(conexion, "formas_pago"),
+              pueblos = cuenta(conexion, "poblaciones");
+    conexion.close();
+
+    frmcierre f;
+    QCOMPARE(f.lblempresa->text(), QString("ACME"));
+    QCOMPARE(f.lblejercicio->text(), QString("2027"));
+    QCOMPARE(f.lblactual->text(), QString("2026"));
+    QVERIFY(f.bprog->isHidden());
+    QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+
+    QVERIFY2(e.textos().isEmpty(), qPrintable(e.textos().join(" | ")));
+    QCOMPARE(f.lblstatus->text(), QString("NUEVO EJERCICIO '2027' CREADO CON EXITO."));
+    QVERIFY(!f.cmdaceptar->isEnabled());
+    QCOMPARE(f.cmdcancelar->text(), QString("Cerrar"));
+    QCOMPARE(f.bprog->maximum(), 3);
+    QCOMPARE(f.bprog->value(), 3);
+
+    const QString nueva = e.carpeta() + "Acme/2027/";
+    QVERIFY(QFile::exists(nueva + "facturas.rpt"));
+    QVERIFY(QFile::exists(nueva + "empresas.rpt"));
+    QVERIFY(restos_temporales(e.carpeta() + "Acme").isEmpty());
+
+    bd::Conexion cn;
+    cn.open(cadena_empresa(nueva));
+    QCOMPARE(cuenta(cn, "facturas"), 0);
+    QCOMPARE(cuenta(cn, "emision_facturas"), 0);
+    QCOMPARE(cuenta(cn, "lineasfac"), 0);
+    QCOMPARE(cuenta(cn, "generales"), 2);
+    QCOMPARE(cuenta(cn, "tipoiva"), tipos);
+    QCOMPARE(cuenta(cn, "formas_pago"), formas);
+    QCOMPARE(cuenta(cn, "poblaciones"), pueblos);
+    QCOMPARE(cn.escalar("select nombre from empresas").toString(), QString("Acme"));
+
+    // what stays: (idfactura, idorden, tipo, tipofactura, cantidad)
+    QStringList quedan;
+    bd::Recordset rs("select * from pagos_pendientes order by tipofactura, idfactura, tipo", cn, bd::Cursor::SoloAvance);
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        quedan << QString("%1/%2 %3 %4 %5")
+                      .arg(rs.texto("idfactura"), rs.texto("idorden"), rs.texto("tipo"), rs.texto("tipofactura"))
+                      .arg(Importe::desde_variant(rs.valor("cantidad")).texto());
+        QCOMPARE(rs.valor("asiento").toInt(), 2027);
+    }
+    QCOMPARE(quedan, QStringList({"1/1 F emitida 50", "2/1 F recibida 100", "2/1 P recibida 40",
+                                  "4/2 F recibida 100", "4/2 P recibida 120"}));
+
+    // the old year is untouched
+    cn.open(cadena_empresa(ruta));
+    QCOMPARE(cuenta(cn, "facturas"), 4);
+    QCOMPARE(cuenta(cn, "lineasfac"), 2);
+    QCOMPARE(cuenta(cn, "pagos_pendientes"), 8);
+    QCOMPARE(cn.escalar("select count(*) from pagos_pendientes where asiento = 2027").toInt(), 0);
+
+    cn.open(cadena_indice());
+    QCOMPARE(cuenta(cn, "empresas"), 2);
+    bd::Recordset fila("select * from empresas where ejercicio = '2027'", cn, bd::Cursor::SoloAvance);
+    QVERIFY(!fila.EOF_());
+    QCOMPARE(fila.valor("Idempresa").toInt(), 2);
+    QCOMPARE(fila.texto("Nombre"), QString("ACME"));
+    QCOMPARE(fila.texto("ruta"), nueva);
+    QCOMPARE(fila.valor("abierta").toInt(), 0);
+    QCOMPARE(cn.escalar("select ruta from empresas where abierta = true").toString(), ruta);
+}
+
+void tst_cierre::segunda_apertura_rechazada() {
+    Entorno e;
+    e.crea_empresa("Acme", 2026);
+    llena(conexion);
+    conexion.close();
+    {
+        frmcierre f;
+        QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+        QVERIFY(e.textos().isEmpty());
+    }
+    const QString nueva = e.carpeta() + "Acme/2027/";
+    const QByteArray antes = huella(nueva + "brisoltgestion.mdb");
+
+    frmcierre f;
+    QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+    QCOMPARE(e.textos(), QStringList{"Esta Empresa ya ha sido cerrada, si desea volver a cerrar\n"
+                                     "el ejercicio debe borrar el directorio de la empresa:\n" +
+                                     QDir::toNativeSeparators(nueva)});
+    QCOMPARE(e.mostrados().first().titulo, QString("Error en el cierre"));
+    QCOMPARE(e.mostrados().first().icono, mensajes::Icono::Error);
+    QVERIFY(f.cmdaceptar->isEnabled());
+    QCOMPARE(huella(nueva + "brisoltgestion.mdb"), antes);
+    QVERIFY(restos_temporales(e.carpeta() + "Acme").isEmpty());
+    bd::Conexion indice;
+    indice.open(cadena_indice());
+    QCOMPARE(cuenta(indice, "empresas"), 2);
+}
+
+void tst_cierre::sin_empresa_abierta_no_se_puede() {
+    Entorno e;
+    e.crea_empresa("Acme", 2026);
+    conexion.close();
+    {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        indice.execute("update empresas set abierta=false");
+    }
+    frmcierre f;
+    QCOMPARE(e.textos(), QStringList{"No Hay ninguna empresa abierta"});
+    QCOMPARE(e.mostrados().first().titulo, QString("Error"));
+    QVERIFY(!f.cmdaceptar->isEnabled());
+}
+
+void tst_cierre::un_paso_fallido_no_deja_medio_ejercicio() {
+    Entorno e;
+    const QString ruta = e.crea_empresa("Acme", 2026);
+    llena(conexion);
+    // the invoice lines can no longer be cleared in the copy: the run fails half-way
+    conexion.execute("drop table lineasfac");
+    conexion.close();
+
+    frmcierre f;
+    QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+    QCOMPARE(e.mostrados().size(), 1);
+    QVERIFY(e.textos().first().startsWith("No se ha podido abrir el nuevo ejercicio"));
+    QCOMPARE(e.mostrados().first().titulo, QString("Error en el cierre"));
+    QVERIFY(f.cmdaceptar->isEnabled());
+    QVERIFY(!QFileInfo::exists(e.carpeta() + "Acme/2027"));
+    QVERIFY(restos_temporales(e.carpeta() + "Acme").isEmpty());
+    bd::Conexion cn;
+    cn.open(cadena_indice());
+    QCOMPARE(cuenta(cn, "empresas"), 1);
+    cn.open(cadena_empresa(ruta));
+    QCOMPARE(cuenta(cn, "facturas"), 4);
+}
+
+void tst_cierre::desde_el_menu_cierra_y_reabre_la_conexion() {
+    Entorno e;
+    MDIPrincipal principal;
+    const QString ruta = e.crea_empresa("Acme", 2026);
+    bool conexion_cerrada = false;
+    // the screen is modal: a timer works it once it is shown
+    QTimer reloj;
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<frmcierre *>(w); f && f->isVisible()) {
+                reloj.stop();
+                conexion_cerrada = !conexion.abierta();
+                QTest::mouseClick(f->cmdaceptar, Qt::LeftButton);
+                QTest::mouseClick(f->cmdcancelar, Qt::LeftButton);
+            }
+    });
+    reloj.start(10);
+    principal.mnuApertura_Click();
+
+    QVERIFY(conexion_cerrada);
+    QCOMPARE(e.textos(), QStringList{"Pulse una tecla para continuar"});
+    QCOMPARE(e.mostrados().first().titulo, QString("Cierre de ejercicio"));
+    QVERIFY(QFile::exists(e.carpeta() + "Acme/2027/brisoltgestion.mdb"));
+    QVERIFY(conexion.abierta());
+    QCOMPARE(conexion.fichero(), ruta + "brisoltgestion.mdb");
+    QCOMPARE(conexion.escalar("select nombre from empresas").toString(), QString("Acme"));
+}
+
+QTEST_MAIN(tst_cierre)
+#include "tst_cierre.moc"
