@@ -1,5 +1,6 @@
 #include "app/arranque.h"
 #include "app/MDIPrincipal.h"
+#include "app/herramientas.h"
 #include "app/mensajes.h"
 #include "companies/frmAltaempresa.h"
 #include "data/ajustes.h"
@@ -27,7 +28,14 @@ QString abre_empresa_abierta(bd::Conexion &indice) {
     ruta_empresa = rs.texto("ruta");
     cadena_conexion = cadena_empresa(ruta_empresa);
     conexion.open(cadena_conexion);
-    esquema::actualiza(conexion, esquema::Tipo::Empresa);
+    // A database from an older version of the program is brought up to date on opening,
+    // including one made before the schema carried a version.
+    if (esquema::version_de(conexion) < esquema::version_actual(esquema::Tipo::Empresa)) {
+        conexion.close();
+        herramientas::tablas::actualiza(ajustes::carpeta_programa() + "mantenimiento.mdb",
+                                        ruta_empresa + "brisoltgestion.mdb");
+        conexion.open(cadena_conexion);
+    }
     return rs.texto("Nombre");
 }
 

@@ -165,7 +165,7 @@ frmAltaempresa::frmAltaempresa(QWidget *padre) : QDialog(padre) {
 bool frmAltaempresa::edicion() const { return modo_edicion == "MODIFICAR"; }
 
 namespace {
-// The company database of the index row with that code, by its name and year.
+// The company database of the index row with that code, in its folder.
 QString cadena_de_codigo(const QString &codigo) {
     bd::Conexion indice;
     indice.open(cadena_indice());
@@ -176,7 +176,10 @@ QString cadena_de_codigo(const QString &codigo) {
     bd::Recordset rs("select * from empresas where idempresa = " + QString::number(id), indice, bd::Cursor::ClavesLectura);
     if (rs.EOF_())
         throw bd::ErrorBD(bd::ErrorSinFila, "La empresa no existe en el indice");
-    return cadena_empresa(ajustes::carpeta_programa() + rs.texto("Nombre") + "/" + rs.texto("ejercicio") + "/");
+    QString ruta = rs.texto("ruta");
+    if (!ruta.endsWith('/'))
+        ruta += '/';
+    return cadena_empresa(ruta);
 }
 } // namespace
 

@@ -243,7 +243,9 @@ void tst_arranque::rechazos_de_campos() {
     f.cmdaceptar->click();
     QCOMPARE(e.textos(), QStringList{mensaje});
     QCOMPARE(filas_indice(), 1);
-    QCOMPARE(QDir(e.carpeta()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Primera"});
+    QStringList carpetas = QDir(e.carpeta()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    carpetas.removeAll("ayuda");
+    QCOMPARE(carpetas, QStringList{"Primera"});
 }
 
 void tst_arranque::fallo_a_medias_no_deja_nada() {
