@@ -63,6 +63,8 @@ MDIPrincipal::MDIPrincipal(QWidget *padre) : QMainWindow(padre) {
 }
 
 MDIPrincipal::~MDIPrincipal() {
+    // child windows still open are hidden while QWidget tears down: no menu updates by then
+    disconnect(area_, nullptr, this, nullptr);
     if (g_principal == this)
         g_principal = nullptr;
 }

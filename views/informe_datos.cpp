@@ -1,0 +1,541 @@
+#include "views/informe_datos.h"
+#include "views/formula.h"
+#include "views/informe.h"
+#include "views/informe_plantilla.h"
+
+#include "data/basedatos.h"
+#include "data/declaraciones.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+#include <kainjow/mustache.hpp>
+#include <map>
+
+namespace informes {
+
+namespace {
+
+using Dato = kainjow::mustache::data;
+using ListaDatos = kainjow::mustache::basic_list<std::string>;
+
+std::string s(const QString &t) { return t.toStdString(); }
+
+// Appends without copying the row: kainjow only offers a copying push_back.
+void anade(Dato &lista, Dato &&fila) {
+    const_cast<ListaDatos &>(lista.list_value()).emplace_back(std::move(fila));
+}
+
+// A plain number in Spanish form: thousands with '.', decimal comma, no trailing zeros.
+QString texto_numero(double d) {
+    if (!std::isfinite(d))
+        return {};
+    QString t = QString::number(std::fabs(d), 'f', 4);
+    while (t.contains('.') && (t.endsWith('0') || t.endsWith('.')))
+        t.chop(1);
+    QString entera = t.section('.', 0, 0);
+    const QString decimales = t.contains('.') ? t.section('.', 1) : QString();
+    for (int i = entera.size() - 3; i > 0; i -= 3)
+        entera.insert(i, '.');
+    QString r = decimales.isEmpty() ? entera : entera + "," + decimales;
+    if (d < 0 && r != "0")
+        r.prepend('-');
+    return r;
+}
+
+QString texto_fecha(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString("dd/MM/yyyy");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString("dd/MM/yyyy");
+    const QString t = v.toString();
+    const QDate f = QDate::fromString(t.left(10), "yyyy-MM-dd");
+    return f.isValid() ? f.toString("dd/MM/yyyy") : t;
+}
+
+qint64 a_centimos(const QVariant &v) {
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return v.toLongLong();
+    return std::llround(v.toDouble());
+}
+
+const char *const kMeses[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
+                               "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+
+QString texto_fecha_larga(const QVariant &v) {
+    QDate f = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString().left(10), "yyyy-MM-dd");
+    if (!f.isValid())
+        return v.toString();
+    return QString("%1 de %2 de %3").arg(f.day()).arg(kMeses[f.month() - 1]).arg(f.year());
+}
+
+// A whole number below a thousand million in Spanish words; `apocope` gives "un" and
+// "veintiún" before a noun ("un euro", "veintiún mil").
+QString en_letras(qint64 n, bool apocope) {
+    static const char *const unidades[] = {"cero", "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho",
+                                           "nueve", "diez", "once", "doce", "trece", "catorce", "quince",
+                                           "dieciséis", "diecisiete", "dieciocho", "diecinueve", "veinte",
+                                           "veintiuno", "veintidós", "veintitrés", "veinticuatro", "veinticinco",
+                                           "veintiséis", "veintisiete", "veintiocho", "veintinueve"};
+    static const char *const decenas[] = {"", "", "", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta",
+                                          "ochenta", "noventa"};
+    static const char *const centenas[] = {"", "ciento", "doscientos", "trescientos", "cuatrocientos", "quinientos",
+                                           "seiscientos", "setecientos", "ochocientos", "novecientos"};
+    if (n >= 1000000) {
+        const qint64 millones = n / 1000000, resto = n % 1000000;
+        QString r = millones == 1 ? QString("un millón") : en_letras(millones, true) + " millones";
+        return resto ? r + " " + en_letras(resto, apocope) : r;
+    }
+    if (n >= 1000) {
+        const qint64 miles = n / 1000, resto = n % 1000;
+        QString r = miles == 1 ? QString("mil") : en_letras(miles, true) + " mil";
+        return resto ? r + " " + en_letras(resto, apocope) : r;
+    }
+    if (n >= 100) {
+        const qint64 c = n / 100, resto = n % 100;
+        if (n == 100)
+            return "cien";
+        return resto ? QString(centenas[c]) + " " + en_letras(resto, apocope) : QString(centenas[c]);
+    }
+    if (n < 30) {
+        if (apocope && n == 1)
+            return "un";
+        if (apocope && n == 21)
+            return "veintiún";
+        return unidades[n];
+    }
+    const qint64 d = n / 10, u = n % 10;
+    return u ? QString(decenas[d]) + " y " + en_letras(u, apocope) : QString(decenas[d]);
+}
+
+enum class Formato : quint8 { Texto, Importe, Centimos, Fecha, FechaLarga, Numero, Logico, Letras };
+
+// One query of the template, prepared once and run for every row of its parent.
+struct Preparada {
+    const Consulta *consulta = nullptr;
+    std::unique_ptr<QSqlQuery> q;
+    // what goes into each '?': a value of the selection, or a column of an enclosing row
+    struct Parametro {
+        bool de_fila = false;
+        QVariant valor;
+        QString columna;  // lower case
+    };
+    QVector<Parametro> parametros;
+    QVector<Formato> formatos;     // by column, set on the first run
+    QVector<std::string> claves;   // column names as the page uses them
+    QVector<int> sumadas;          // columns of amounts (index into formatos)
+    bool columnas_leidas = false;
+    std::vector<Preparada *> hijas;
+};
+
+// The values of the rows being built, innermost last, for the child queries' parameters.
+using Pila = std::vector<const QHash<QString, QVariant> *>;
+
+class Rellenador {
+public:
+    Rellenador(const Plantilla &p, const Peticion &pet) : p_(p), pet_(pet) {}
+
+    QByteArray ejecuta() {
+        try {
+            seleccion_ = formula::Seleccion::analiza(pet_.formula);
+        } catch (const formula::ErrorFormula &e) {
+            throw ErrorInforme(e.mensaje());
+        }
+        abre_base();
+        prepara();
+        Dato raiz;
+        datos_generales(raiz);
+        Pila pila;
+        for (auto &pq : preparadas_)
+            if (pq->consulta->padre.isEmpty())
+                carga(*pq, pila, raiz);
+        for (const auto &[nombre, valor] : totales_)
+            raiz[nombre] = Dato(Importe::centimos(valor).texto_moneda().toStdString());
+        for (const auto &[nombre, n] : cuentas_)
+            raiz[nombre] = Dato(std::to_string(n));
+        formulas(raiz);
+
+        kainjow::mustache::mustache pagina(s(p_.pagina));
+        if (!pagina.is_valid())
+            throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
+                                   .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
+        const std::string r = pagina.render(raiz);
+        if (!pagina.is_valid())
+            throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
+                                   .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
+        return QByteArray(r.data(), qsizetype(r.size()));
+    }
+
+private:
+    [[noreturn]] void falla_consulta(const Consulta &c, const QString &detalle) const {
+        throw ErrorInforme(QString("La plantilla «%1» no se ha podido ejecutar (consulta «%2», línea %3):\n%4")
+                               .arg(p_.nombre_fichero, c.nombre)
+                               .arg(c.linea)
+                               .arg(detalle));
+    }
+
+    void abre_base() {
+        if (p_.base == "indice") {
+            try {
+                propia_.open(cadena_indice());
+            } catch (const bd::ErrorBD &e) {
+                throw ErrorInforme("No se puede abrir el índice de empresas:\n" + e.descripcion());
+            }
+            cn_ = &propia_;
+        } else {
+            if (!conexion.abierta())
+                throw ErrorInforme("No hay ninguna empresa abierta.");
+            cn_ = &conexion;
+        }
+    }
+
+    // Column names of a table of the database, lower case → as declared.
+    const QHash<QString, QString> &columnas_de(const QString &tabla) {
+        auto it = columnas_.find(tabla);
+        if (it != columnas_.end())
+            return *it;
+        QHash<QString, QString> cols;
+        QSqlQuery q(cn_->db());
+        // the name was checked to be a plain identifier; it is quoted all the same
+        if (q.exec("PRAGMA table_info(" + bd::comillas(tabla) + ")"))
+            while (q.next())
+                cols.insert(q.value(1).toString().toLower(), q.value(1).toString());
+        return *columnas_.insert(tabla, cols);
+    }
+
+    QString resuelve(const Consulta &c, const QString &tabla, const QString &campo) {
+        const QString t = tabla.toLower();
+        QString alias;
+        for (const auto &par : c.tablas)
+            if (par.first == t)
+                alias = par.second;
+        if (alias.isEmpty())
+            throw ErrorInforme(QString("La fórmula de selección usa el campo {%1.%2}, que el informe «%3» "
+                                       "no puede seleccionar.")
+                                   .arg(tabla, campo, p_.nombre_fichero));
+        const QHash<QString, QString> &cols = columnas_de(t);
+        const auto col = cols.constFind(campo.toLower());
+        if (col == cols.constEnd())
+            throw ErrorInforme(QString("La fórmula de selección usa el campo {%1.%2}, que no existe en la tabla «%1».")
+                                   .arg(tabla, campo));
+        return alias + ".[" + *col + "]";
+    }
+
+    // Replaces {seleccion} and the :column parameters by '?', outside texts, names
+    // and comments, and notes what each '?' takes.
+    QString sustituye(const Consulta &c, Preparada &pq) {
+        const QString &sql = c.sql;
+        QString r;
+        const int n = sql.size();
+        int i = 0;
+        bool usa_seleccion = false;
+        auto copia_hasta = [&](int fin) {
+            r += sql.mid(i, fin - i);
+            i = fin;
+        };
+        while (i < n) {
+            const QChar ch = sql[i];
+            if (ch == '\'' || ch == '"') {
+                int j = i + 1;
+                while (j < n && !(sql[j] == ch && !(j + 1 < n && sql[j + 1] == ch)))
+                    j += (sql[j] == ch) ? 2 : 1;
+                copia_hasta(qMin(n, j + 1));
+            } else if (ch == '[' || ch == '#') {
+                const int j = sql.indexOf(ch == '[' ? ']' : '#', i + 1);
+                copia_hasta(j < 0 ? n : j + 1);
+            } else if (ch == '-' && i + 1 < n && sql[i + 1] == '-') {
+                const int j = sql.indexOf('\n', i);
+                copia_hasta(j < 0 ? n : j);
+            } else if (ch == '/' && i + 1 < n && sql[i + 1] == '*') {
+                const int j = sql.indexOf("*/", i + 2);
+                copia_hasta(j < 0 ? n : j + 2);
+            } else if (ch == '{' && sql.mid(i, 11).compare("{seleccion}", Qt::CaseInsensitive) == 0) {
+                QVariantList valores;
+                const QString cond = seleccion_.sql(
+                    [&](const QString &t, const QString &campo) { return resuelve(c, t, campo); }, valores);
+                r += "(" + cond + ")";
+                for (const QVariant &v : valores)
+                    pq.parametros.append({false, v, {}});
+                usa_seleccion = true;
+                i += 11;
+            } else if (ch == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
+                int j = i + 1;
+                while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_'))
+                    ++j;
+                pq.parametros.append({true, {}, sql.mid(i + 1, j - i - 1).toLower()});
+                r += '?';
+                i = j;
+            } else if (ch == ';') {
+                if (!sql.mid(i + 1).trimmed().isEmpty())
+                    falla_consulta(c, "cada consulta sólo puede tener una sentencia");
+                i = n;
+            } else if (ch == '?') {
+                falla_consulta(c, "la consulta no puede llevar «?»; use :columna para los datos de la consulta padre");
+            } else {
+                r += ch;
+                ++i;
+            }
+        }
+        if (usa_seleccion)
+            algun_uso_seleccion_ = true;
+        return r;
+    }
+
+    void prepara() {
+        for (const Consulta &c : p_.consultas) {
+            auto pq = std::make_unique<Preparada>();
+            pq->consulta = &c;
+            QString sql = sustituye(c, *pq);
+            try {
+                sql = bd::traduce_sql(sql);
+            } catch (const bd::ErrorBD &e) {
+                falla_consulta(c, e.descripcion());
+            }
+            pq->q = std::make_unique<QSqlQuery>(cn_->db());
+            pq->q->setForwardOnly(true);
+            if (!pq->q->prepare(sql))
+                falla_consulta(c, pq->q->lastError().databaseText().isEmpty() ? pq->q->lastError().text()
+                                                                            : pq->q->lastError().databaseText());
+            if (!c.padre.isEmpty())
+                for (auto &otra : preparadas_)
+                    if (otra->consulta->nombre.compare(c.padre, Qt::CaseInsensitive) == 0)
+                        otra->hijas.push_back(pq.get());
+            preparadas_.push_back(std::move(pq));
+        }
+        if (!seleccion_.vacia() && !algun_uso_seleccion_)
+            throw ErrorInforme(QString("El informe «%1» no admite una fórmula de selección.").arg(p_.nombre_fichero));
+    }
+
+    void lee_columnas(Preparada &pq) {
+        const QSqlRecord rec = pq.q->record();
+        const Consulta &c = *pq.consulta;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString nombre = rec.fieldName(i);
+            const QString l = nombre.toLower();
+            Formato f = Formato::Texto;
+            if (c.importes.contains(l))
+                f = Formato::Importe;
+            else if (c.centimos.contains(l))
+                f = Formato::Centimos;
+            else if (c.fechas.contains(l))
+                f = Formato::Fecha;
+            else if (c.fechas_largas.contains(l))
+                f = Formato::FechaLarga;
+            else if (c.letras.contains(l))
+                f = Formato::Letras;
+            else if (c.numeros.contains(l))
+                f = Formato::Numero;
+            else if (c.logicos.contains(l))
+                f = Formato::Logico;
+            pq.formatos << f;
+            pq.claves << s(nombre);
+            if (f == Formato::Importe || f == Formato::Centimos)
+                pq.sumadas << i;
+        }
+        pq.columnas_leidas = true;
+    }
+
+    static Dato valor_dato(Formato f, const QVariant &v, qint64 &centimos) {
+        centimos = 0;
+        if (v.isNull())
+            return Dato(Dato::type::bool_false);
+        switch (f) {
+        case Formato::Importe:
+            centimos = Importe::desde_variant(v).en_centimos();
+            return Dato(s(Importe::centimos(centimos).texto_moneda()));
+        case Formato::Centimos:
+            centimos = a_centimos(v);
+            return Dato(s(Importe::centimos(centimos).texto_moneda()));
+        case Formato::Fecha: {
+            const QString t = texto_fecha(v);
+            return t.isEmpty() ? Dato(Dato::type::bool_false) : Dato(s(t));
+        }
+        case Formato::FechaLarga:
+            return Dato(s(texto_fecha_larga(v)));
+        case Formato::Letras:
+            return Dato(s(importe_en_letras(Importe::desde_variant(v).en_centimos())));
+        case Formato::Numero:
+            return Dato(s(texto_numero(v.toDouble())));
+        case Formato::Logico: {
+            const QString t = v.toString().toLower();
+            const bool si = !(t.isEmpty() || t == "0" || t == "false" || t == "no");
+            return Dato(si ? Dato::type::bool_true : Dato::type::bool_false);
+        }
+        case Formato::Texto:
+            break;
+        }
+        const QString t = v.toString();
+        if (t.trimmed().isEmpty())
+            return Dato(Dato::type::bool_false);
+        return Dato(s(t));
+    }
+
+    QVariant valor_de_pila(const Pila &pila, const QString &columna) const {
+        for (auto it = pila.rbegin(); it != pila.rend(); ++it) {
+            const auto v = (*it)->constFind(columna);
+            if (v != (*it)->constEnd())
+                return *v;
+        }
+        return {};
+    }
+
+    // Runs one query (for the row at the top of the pile) into `ambito` as a list,
+    // with its sums and count beside it.
+    void carga(Preparada &pq, Pila &pila, Dato &ambito) {
+        const Consulta &c = *pq.consulta;
+        QSqlQuery &q = *pq.q;
+        for (int i = 0; i < pq.parametros.size(); ++i) {
+            const auto &par = pq.parametros[i];
+            if (!par.de_fila) {
+                q.bindValue(i, par.valor);
+                continue;
+            }
+            if (pila.empty() && c.padre.isEmpty())
+                falla_consulta(c, QString("«:%1» sólo puede usarse en una consulta con padre").arg(par.columna));
+            const QVariant v = valor_de_pila(pila, par.columna);
+            if (!v.isValid())
+                falla_consulta(c, QString("la consulta padre no tiene la columna «%1»").arg(par.columna));
+            q.bindValue(i, v);
+        }
+        if (!q.exec())
+            falla_consulta(c, q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                    : q.lastError().databaseText());
+        if (!pq.columnas_leidas)
+            lee_columnas(pq);
+        const std::string nombre = s(c.nombre);
+        std::vector<qint64> sumas(pq.sumadas.size(), 0);
+        Dato lista(Dato::type::list);
+        const int columnas = pq.formatos.size();
+        QHash<QString, QVariant> crudos;
+        qint64 filas = 0;
+        while (q.next()) {
+            Dato fila;
+            qint64 cent = 0;
+            int k = 0;
+            for (int i = 0; i < columnas; ++i) {
+                const QVariant v = q.value(i);
+                fila[pq.claves[i]] = valor_dato(pq.formatos[i], v, cent);
+                if (k < int(pq.sumadas.size()) && pq.sumadas[k] == i)
+                    sumas[k++] += cent;
+            }
+            ++filas;
+            fila["_n"] = Dato(std::to_string(filas));
+            if (!pq.hijas.empty()) {
+                crudos.clear();
+                for (int i = 0; i < columnas; ++i)
+                    crudos.insert(QString::fromStdString(pq.claves[i]).toLower(), q.value(i));
+                pila.push_back(&crudos);
+                for (Preparada *h : pq.hijas)
+                    carga(*h, pila, fila);
+                pila.pop_back();
+            }
+            anade(lista, std::move(fila));
+        }
+        q.finish();
+        ambito[nombre] = std::move(lista);
+        ambito[nombre + "_filas"] = Dato(std::to_string(filas));
+        cuentas_[nombre + "_total_filas"] += filas;
+        for (size_t k = 0; k < sumas.size(); ++k) {
+            const std::string col = pq.claves[pq.sumadas[int(k)]];
+            ambito[nombre + "_suma_" + col] = Dato(s(Importe::centimos(sumas[k]).texto_moneda()));
+            totales_[nombre + "_total_" + col] += sumas[k];
+        }
+    }
+
+    void datos_generales(Dato &raiz) {
+        Dato empresa;
+        if (conexion.abierta()) {
+            QSqlQuery q(conexion.db());
+            if (q.exec("select * from empresas") && q.next()) {
+                const QSqlRecord rec = q.record();
+                for (int i = 0; i < rec.count(); ++i) {
+                    qint64 c = 0;
+                    empresa[s(rec.fieldName(i).toLower())] = valor_dato(Formato::Texto, q.value(i), c);
+                }
+            }
+        }
+        raiz["empresa"] = std::move(empresa);
+        const QDateTime ahora = QDateTime::currentDateTime();
+        raiz["fecha_impresion"] = Dato(s(ahora.toString("dd/MM/yyyy")));
+        raiz["hora_impresion"] = Dato(s(ahora.toString("HH:mm")));
+        raiz["titulo"] = p_.titulo.isEmpty() ? Dato(Dato::type::bool_false) : Dato(s(p_.titulo));
+        raiz["informe"] = Dato(s(p_.nombre_fichero));
+        // the fiscal year is the name of the company-year folder
+        const QString ejercicio = QDir(ruta_empresa).dirName();
+        raiz["ejercicio"] = ejercicio.size() == 4 && ejercicio.toInt() > 0 ? Dato(s(ejercicio))
+                                                                          : Dato(Dato::type::bool_false);
+        raiz["formula"] = pet_.formula.trimmed().isEmpty() ? Dato(Dato::type::bool_false) : Dato(s(pet_.formula));
+    }
+
+    // Formula fields: the template's declarations, then what every run sets, then the caller's.
+    void formulas(Dato &raiz) {
+        QList<QPair<QString, QString>> valores = p_.formulas;
+        auto fija = [&](const QString &nombre, const QString &valor, bool solo_declaradas) {
+            for (auto &par : valores)
+                if (par.first.compare(nombre, Qt::CaseInsensitive) == 0) {
+                    par.second = valor;
+                    return;
+                }
+            if (!solo_declaradas)
+                valores << qMakePair(nombre, valor);
+        };
+        fija("fechas", "", true);
+        fija("totalsaldeudor", "'0'", true);
+        fija("totalsalacreedor", "'0'", true);
+        for (auto it = pet_.formulas.cbegin(); it != pet_.formulas.cend(); ++it)
+            fija(it.key(), it.value(), false);
+        for (const auto &[nombre, texto] : valores) {
+            QString v = texto.trimmed();
+            // a quoted text is the text itself, as in the report language
+            if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front()) {
+                const QChar c = v.front();
+                v = v.mid(1, v.size() - 2).replace(QString(2, c), QString(c));
+            } else if (v.contains("{{")) {
+                kainjow::mustache::mustache m(s(v));
+                const std::string r = m.render(raiz);
+                if (!m.is_valid())
+                    throw ErrorInforme(QString("La fórmula «%1» de la plantilla «%2» no es válida: %3.")
+                                           .arg(nombre, p_.nombre_fichero, QString::fromStdString(m.error_message())));
+                v = QString::fromStdString(r);
+            }
+            raiz[s("@" + nombre)] = v.isEmpty() ? Dato(Dato::type::bool_false) : Dato(s(v));
+        }
+    }
+
+    const Plantilla &p_;
+    const Peticion &pet_;
+    formula::Seleccion seleccion_;
+    bool algun_uso_seleccion_ = false;
+    bd::Conexion propia_;
+    bd::Conexion *cn_ = nullptr;
+    QHash<QString, QHash<QString, QString>> columnas_;
+    std::vector<std::unique_ptr<Preparada>> preparadas_;
+    std::map<std::string, qint64> totales_;
+    std::map<std::string, qint64> cuentas_;
+};
+
+} // namespace
+
+QString importe_en_letras(qint64 centimos) {
+    const bool negativo = centimos < 0;
+    const qint64 c = negativo ? -centimos : centimos;
+    const qint64 euros = c / 100, cent = c % 100;
+    QString r = en_letras(euros, true);
+    // "un millón de euros", "dos millones de euros"
+    r += (euros >= 1000000 && euros % 1000000 == 0) ? " de euros" : (euros == 1 ? " euro" : " euros");
+    if (cent)
+        r += " con " + en_letras(cent, true) + (cent == 1 ? " céntimo" : " céntimos");
+    return negativo ? "menos " + r : r;
+}
+
+QByteArray rellena_pagina(const Plantilla &plantilla, const Peticion &peticion) {
+    Rellenador r(plantilla, peticion);
+    return r.ejecuta();
+}
+
+} // namespace informes

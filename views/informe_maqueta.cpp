@@ -1,0 +1,958 @@
+#include "views/informe_maqueta.h"
+#include "views/informe.h"
+#include "views/informe_documento.h"
+#include "views/informe_plantilla.h"
+
+#include "data/importe.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageSize>
+#include <QTextLayout>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace informes {
+
+namespace {
+
+// ------------------------------------------------------------------ the markup tree
+
+struct Estilo {
+    double tam = 9;
+    bool negrita = false;
+    bool cursiva = false;
+    QRgb color = 0xff000000;
+    int alinea = Qt::AlignLeft;
+};
+
+enum class TipoFila : quint8 { Detalle, Total, Grupo, Nota };
+
+struct Celda {
+    QString texto;
+    int span = 1;
+    int alinea = 0;      // 0: the column's
+    qint8 negrita = -1;  // -1: the row's
+    QRgb color = 0;      // 0: the table's
+};
+
+struct Fila {
+    TipoFila tipo = TipoFila::Detalle;
+    qint8 negrita = -1;  // -1: as the row type says
+    QRgb fondo = 0;
+    std::vector<Celda> celdas;
+};
+
+struct Columna {
+    double ancho = 1;
+    int alinea = 0;  // 0: left, or right for summed columns
+    bool suma = false;
+};
+
+struct Tabla {
+    enum class Borde { No, Lineas, Rejilla };
+    std::vector<Columna> columnas;
+    std::vector<Fila> encabezado;
+    std::vector<Fila> filas;
+    Borde borde = Borde::Lineas;
+    bool rayado = false;
+    bool arrastre = false;
+    QString sigue = "Suma y sigue";
+    QString anterior = "Suma anterior";
+    Estilo estilo;
+    double ancho = 100;  // percentage of the width available
+};
+
+struct Nodo {
+    enum class Tipo { Texto, Tabla, Bloque, Columnas, Espacio, Linea, Salto };
+    Tipo tipo = Tipo::Texto;
+    Estilo estilo;
+    QString texto;
+    double alto = 0;        // Espacio: height; Bloque: least height (mm)
+    double grosor = 0.5;    // Linea, frame of a Bloque (points)
+    QRgb color = 0xff000000;
+    double relleno = 0;     // Bloque: inner margin (mm)
+    double ancho = 1;       // relative width inside Columnas
+    double separacion = 4;  // Columnas: gap between blocks (mm)
+    double antes = 0, despues = 0;  // Texto: space before and after (mm)
+    bool borde = false;
+    bool junto = false;
+    QRgb fondo = 0;
+    std::vector<Nodo> hijos;
+    std::unique_ptr<Tabla> tabla;
+};
+
+// ------------------------------------------------------------------ reading the markup
+
+bool es_si(QStringView v) {
+    const QString t = v.toString().trimmed().toLower();
+    return t == "si" || t == "sí" || t == "true" || t == "1" || t == "yes";
+}
+
+class Lector {
+public:
+    Lector(const QByteArray &marcado, const Plantilla &p) : r_(marcado), p_(p) {
+        base_.tam = p.tam;
+    }
+
+    std::vector<Nodo> cabecera, cuerpo, pie;
+
+    void lee() {
+        while (!r_.atEnd() && !r_.isStartElement())
+            r_.readNext();
+        if (r_.hasError())
+            falla(r_.errorString());
+        if (!r_.isStartElement() || r_.name() != u"informe")
+            falla("la página debe empezar por <informe>");
+        while (r_.readNextStartElement()) {
+            if (r_.name() == u"cabecera")
+                bloques(cabecera, estilo(base_));
+            else if (r_.name() == u"pie")
+                bloques(pie, estilo(base_));
+            else if (r_.name() == u"cuerpo")
+                bloques(cuerpo, estilo(base_));
+            else
+                cuerpo.push_back(elemento(base_));
+        }
+        if (r_.hasError())
+            falla(r_.errorString());
+    }
+
+private:
+    [[noreturn]] void falla(const QString &detalle) const {
+        throw ErrorInforme(QString("La plantilla «%1» tiene un error en la página (línea %2 del resultado): %3.")
+                               .arg(p_.nombre_fichero)
+                               .arg(r_.lineNumber())
+                               .arg(detalle));
+    }
+
+    QString attr(QStringView nombre) const { return r_.attributes().value(nombre.toString()).toString(); }
+    bool tiene(QStringView nombre) const { return r_.attributes().hasAttribute(nombre.toString()); }
+
+    double numero(QStringView nombre, double defecto, double minimo, double maximo) const {
+        if (!tiene(nombre))
+            return defecto;
+        bool ok = false;
+        const double d = attr(nombre).trimmed().replace(',', '.').toDouble(&ok);
+        if (!ok || d < minimo || d > maximo)
+            falla(QString("el atributo %1 de <%2> debe ser un número entre %3 y %4")
+                      .arg(nombre.toString(), r_.name().toString())
+                      .arg(minimo)
+                      .arg(maximo));
+        return d;
+    }
+
+    QRgb color(QStringView nombre, QRgb defecto) const {
+        if (!tiene(nombre))
+            return defecto;
+        const QColor c = QColor::fromString(attr(nombre).trimmed());
+        if (!c.isValid())
+            falla(QString("el color «%1» no es válido").arg(attr(nombre)));
+        return c.rgba();
+    }
+
+    int alineacion(QStringView nombre, int defecto) const {
+        if (!tiene(nombre))
+            return defecto;
+        const QString v = attr(nombre).trimmed().toLower();
+        if (v == "izquierda")
+            return Qt::AlignLeft;
+        if (v == "derecha")
+            return Qt::AlignRight;
+        if (v == "centro" || v == "centrado")
+            return Qt::AlignHCenter;
+        falla(QString("la alineación «%1» no es válida (izquierda, centro o derecha)").arg(v));
+    }
+
+    Estilo estilo(const Estilo &padre) const {
+        Estilo e = padre;
+        e.tam = numero(u"tam", padre.tam, 4, 72);
+        if (tiene(u"negrita"))
+            e.negrita = es_si(attr(u"negrita"));
+        if (tiene(u"cursiva"))
+            e.cursiva = es_si(attr(u"cursiva"));
+        e.color = color(u"color", padre.color);
+        e.alinea = alineacion(u"alinea", padre.alinea);
+        return e;
+    }
+
+    // Text up to the end of the current element: blanks collapse, <br/> breaks the line.
+    QString contenido() {
+        QString crudo;
+        while (!r_.atEnd()) {
+            r_.readNext();
+            if (r_.isCharacters()) {
+                crudo += r_.text();
+            } else if (r_.isStartElement()) {
+                if (r_.name() != u"br")
+                    falla(QString("dentro de un texto sólo puede ir <br/>, no <%1>").arg(r_.name().toString()));
+                r_.skipCurrentElement();
+                crudo += '\n';
+            } else if (r_.isEndElement()) {
+                break;
+            }
+        }
+        if (r_.hasError())
+            falla(r_.errorString());
+        QStringList lineas = crudo.split('\n');
+        for (QString &l : lineas)
+            l = l.simplified();
+        return lineas.join('\n');
+    }
+
+    void bloques(std::vector<Nodo> &destino, const Estilo &e) {
+        while (r_.readNextStartElement())
+            destino.push_back(elemento(e));
+        if (r_.hasError())
+            falla(r_.errorString());
+    }
+
+    Nodo elemento(const Estilo &padre) {
+        Nodo n;
+        const QStringView nombre = r_.name();
+        if (nombre == u"texto") {
+            n.tipo = Nodo::Tipo::Texto;
+            n.estilo = estilo(padre);
+            n.antes = numero(u"antes", 0, 0, 200);
+            n.despues = numero(u"despues", 0, 0, 200);
+            n.fondo = color(u"fondo", 0);
+            n.texto = contenido();
+        } else if (nombre == u"tabla") {
+            n.tipo = Nodo::Tipo::Tabla;
+            n.tabla = tabla(padre);
+        } else if (nombre == u"bloque") {
+            n.tipo = Nodo::Tipo::Bloque;
+            n.estilo = estilo(padre);
+            n.borde = tiene(u"borde") && es_si(attr(u"borde"));
+            n.junto = tiene(u"junto") && es_si(attr(u"junto"));
+            n.fondo = color(u"fondo", 0);
+            n.color = color(u"color_borde", 0xff606060);
+            n.grosor = numero(u"grosor", 0.6, 0.1, 10);
+            n.relleno = numero(u"relleno", n.borde || n.fondo ? 2 : 0, 0, 100);
+            n.alto = numero(u"alto", 0, 0, 400);
+            n.ancho = numero(u"ancho", 1, 0.01, 1000);
+            bloques(n.hijos, n.estilo);
+        } else if (nombre == u"columnas") {
+            n.tipo = Nodo::Tipo::Columnas;
+            n.estilo = estilo(padre);
+            n.separacion = numero(u"separacion", 4, 0, 100);
+            bloques(n.hijos, n.estilo);
+        } else if (nombre == u"espacio") {
+            n.tipo = Nodo::Tipo::Espacio;
+            n.alto = numero(u"alto", 4, 0, 400);
+            r_.skipCurrentElement();
+        } else if (nombre == u"linea") {
+            n.tipo = Nodo::Tipo::Linea;
+            n.grosor = numero(u"grosor", 0.5, 0.1, 10);
+            n.color = color(u"color", 0xff000000);
+            r_.skipCurrentElement();
+        } else if (nombre == u"salto") {
+            n.tipo = Nodo::Tipo::Salto;
+            r_.skipCurrentElement();
+        } else {
+            falla(QString("no se conoce el elemento <%1>").arg(nombre.toString()));
+        }
+        return n;
+    }
+
+    void fila(Fila &f, const Tabla &t) {
+        while (r_.readNextStartElement()) {
+            if (r_.name() != u"c")
+                falla(QString("dentro de una fila sólo puede ir <c>, no <%1>").arg(r_.name().toString()));
+            Celda c;
+            c.span = int(numero(u"span", 1, 1, 200));
+            c.alinea = alineacion(u"alinea", 0);
+            c.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
+            c.color = color(u"color", 0);
+            c.texto = contenido();
+            f.celdas.push_back(std::move(c));
+        }
+        if (r_.hasError())
+            falla(r_.errorString());
+        if (!t.columnas.empty()) {
+            size_t usadas = 0;
+            for (const Celda &c : f.celdas)
+                usadas += size_t(c.span);
+            if (usadas > t.columnas.size())
+                falla(QString("una fila tiene %1 celdas y la tabla %2 columnas").arg(usadas).arg(t.columnas.size()));
+        }
+    }
+
+    std::unique_ptr<Tabla> tabla(const Estilo &padre) {
+        auto t = std::make_unique<Tabla>();
+        t->estilo = estilo(padre);
+        if (tiene(u"borde")) {
+            const QString b = attr(u"borde").trimmed().toLower();
+            if (b == "no")
+                t->borde = Tabla::Borde::No;
+            else if (b == "rejilla")
+                t->borde = Tabla::Borde::Rejilla;
+            else if (b == "lineas" || b == "si")
+                t->borde = Tabla::Borde::Lineas;
+            else
+                falla(QString("el borde de una tabla es no, lineas o rejilla, no «%1»").arg(b));
+        }
+        t->rayado = tiene(u"rayado") && es_si(attr(u"rayado"));
+        t->arrastre = tiene(u"arrastre") && es_si(attr(u"arrastre"));
+        if (tiene(u"sigue"))
+            t->sigue = attr(u"sigue");
+        if (tiene(u"anterior"))
+            t->anterior = attr(u"anterior");
+        t->ancho = numero(u"ancho", 100, 1, 100);
+        while (r_.readNextStartElement()) {
+            const QStringView n = r_.name();
+            if (n == u"columna") {
+                if (!t->filas.empty() || !t->encabezado.empty())
+                    falla("las <columna> de una tabla van antes de sus filas");
+                Columna c;
+                c.ancho = numero(u"ancho", 1, 0.01, 1000);
+                c.suma = tiene(u"suma") && es_si(attr(u"suma"));
+                c.alinea = alineacion(u"alinea", c.suma ? int(Qt::AlignRight) : 0);
+                t->columnas.push_back(c);
+                r_.skipCurrentElement();
+            } else if (n == u"encabezado") {
+                Fila f;
+                f.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
+                f.fondo = color(u"fondo", 0);
+                fila(f, *t);
+                t->encabezado.push_back(std::move(f));
+            } else if (n == u"fila") {
+                Fila f;
+                if (tiene(u"tipo")) {
+                    const QString tipo = attr(u"tipo").trimmed().toLower();
+                    if (tipo == "total")
+                        f.tipo = TipoFila::Total;
+                    else if (tipo == "grupo")
+                        f.tipo = TipoFila::Grupo;
+                    else if (tipo == "nota")
+                        f.tipo = TipoFila::Nota;
+                    else if (tipo != "detalle")
+                        falla(QString("el tipo de fila es detalle, total, grupo o nota, no «%1»").arg(tipo));
+                }
+                f.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
+                f.fondo = color(u"fondo", 0);
+                fila(f, *t);
+                t->filas.push_back(std::move(f));
+            } else {
+                falla(QString("dentro de una tabla sólo van <columna>, <encabezado> y <fila>, no <%1>").arg(n.toString()));
+            }
+        }
+        if (r_.hasError())
+            falla(r_.errorString());
+        if (t->columnas.empty()) {
+            // without declared columns, as many equal columns as the widest row has cells
+            size_t n = 0;
+            for (const auto *filas : {&t->encabezado, &t->filas})
+                for (const Fila &f : *filas) {
+                    size_t usadas = 0;
+                    for (const Celda &c : f.celdas)
+                        usadas += size_t(c.span);
+                    n = std::max(n, usadas);
+                }
+            t->columnas.resize(std::max<size_t>(n, 1));
+        }
+        return t;
+    }
+
+    QXmlStreamReader r_;
+    const Plantilla &p_;
+    Estilo base_;
+};
+
+// ------------------------------------------------------------------ laying out
+
+constexpr double mm = kUnidadesPorMm;
+constexpr double pt = kUnidadesPorPulgada / 72.0;
+constexpr QRgb kGrisCabecera = 0xffe3e6ea;
+constexpr QRgb kGrisTotal = 0xffeff1f3;
+constexpr QRgb kGrisGrupo = 0xfff3f4f6;
+constexpr QRgb kGrisRayado = 0xfff8f9fa;
+constexpr QRgb kGrisLinea = 0xff7a7f87;
+
+// Whole cents of a shown amount ("1.234,56", "-7", "0,5"); false when it is no amount.
+bool centimos_de(const QString &t, qint64 &c) {
+    qint64 entero = 0, dec = 0;
+    int decimales = -1;
+    bool negativo = false, digitos = false;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch.isDigit()) {
+            digitos = true;
+            if (decimales < 0) {
+                entero = entero * 10 + ch.digitValue();
+                if (entero > 100000000000000LL)
+                    return false;
+            } else if (decimales < 2) {
+                dec = dec * 10 + ch.digitValue();
+                ++decimales;
+            } else {
+                return false;
+            }
+        } else if (ch == '.' && decimales < 0) {
+            continue;
+        } else if (ch == ',' && decimales < 0) {
+            decimales = 0;
+        } else if (ch == '-' && i == 0) {
+            negativo = true;
+        } else if (ch.isSpace() || ch == QChar(0x20ac)) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    if (!digitos)
+        return false;
+    if (decimales == 1)
+        dec *= 10;
+    c = entero * 100 + dec;
+    if (negativo)
+        c = -c;
+    return true;
+}
+
+class Maquetador {
+public:
+    Maquetador(const Plantilla &p, Documento &d) : p_(p), doc(d) {}
+
+    int fuente(const Estilo &e) {
+        const int clave = int(std::lround(e.tam * 10)) * 4 + (e.negrita ? 1 : 0) + (e.cursiva ? 2 : 0);
+        const auto it = indices_.constFind(clave);
+        if (it != indices_.constEnd())
+            return *it;
+        if (doc.fuentes.size() >= 250)
+            throw ErrorInforme(QString("La plantilla «%1» usa demasiados tamaños de letra.").arg(p_.nombre_fichero));
+        QFont f;
+        f.setFamilies({p_.fuente, "DejaVu Sans", "Liberation Sans", "Arial", "Helvetica"});
+        // sizes in the layout unit: the same metrics on the screen, the printer and the PDF
+        f.setPixelSize(int(std::lround(e.tam * pt)));
+        f.setBold(e.negrita);
+        f.setItalic(e.cursiva);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        doc.fuentes.push_back(f);
+        metricas_.emplace_back(f);
+        doc.ascensos.push_back(float(metricas_.back().ascent()));
+        anchos_.emplace_back();
+        const int i = int(doc.fuentes.size()) - 1;
+        indices_.insert(clave, i);
+        return i;
+    }
+
+    double linea(int f) const { return metricas_[size_t(f)].lineSpacing(); }
+
+    double anchura(int f, const QString &t) {
+        auto &cache = anchos_[size_t(f)];
+        const auto it = cache.constFind(t);
+        if (it != cache.constEnd())
+            return *it;
+        const double a = metricas_[size_t(f)].horizontalAdvance(t);
+        // names and dates repeat down a listing; amounts and numbers rarely do
+        if (t.size() <= 40 && cache.size() < 20000)
+            cache.insert(t, float(a));
+        return a;
+    }
+
+    // Height of a text in a width; `ajusta` says whether it needs more than one line,
+    // `avance` gets the width of a text that fits on one.
+    double alto(int f, const QString &t, double w, bool &ajusta, float &avance) {
+        if (!t.contains('\n')) {
+            avance = float(anchura(f, t));
+            if (avance <= w) {
+                ajusta = false;
+                return linea(f);
+            }
+        }
+        ajusta = true;
+        return metricas_[size_t(f)].boundingRect(QRectF(0, 0, std::max(w, 1.0), 1e9), Qt::TextWordWrap, t).height();
+    }
+
+    // The lines a paragraph breaks into in a width.
+    QStringList lineas(int f, const QString &texto, double w) {
+        if (!texto.contains('\n') && anchura(f, texto) <= w)
+            return {texto};
+        QStringList r;
+        QString t = texto;
+        t.replace('\n', QChar::LineSeparator);
+        QTextLayout tl(t, doc.fuentes[size_t(f)]);
+        QTextOption op;
+        op.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(op);
+        tl.beginLayout();
+        for (QTextLine l = tl.createLine(); l.isValid(); l = tl.createLine()) {
+            l.setLineWidth(std::max(w, 1.0));
+            QString trozo = t.mid(l.textStart(), l.textLength());
+            trozo.remove(QChar::LineSeparator);
+            r << trozo.trimmed();
+        }
+        tl.endLayout();
+        return r;
+    }
+
+    const Plantilla &p_;
+    Documento &doc;
+    double tope = 0, fondo = 0;  // body area of every page
+
+private:
+    QHash<int, int> indices_;
+    std::vector<QFontMetricsF> metricas_;
+    std::vector<QHash<QString, float>> anchos_;
+};
+
+class Flujo {
+public:
+    Flujo(Maquetador &m, std::vector<Trazo> *destino, double x, double ancho, double y, bool paginado)
+        : y(y), m_(m), d_(destino), x_(x), ancho_(ancho), paginado_(paginado) {}
+
+    void coloca(const std::vector<Nodo> &nodos) {
+        for (const Nodo &n : nodos)
+            coloca(n);
+    }
+
+    void coloca(const Nodo &n) {
+        switch (n.tipo) {
+        case Nodo::Tipo::Texto: texto(n); break;
+        case Nodo::Tipo::Tabla: tabla(*n.tabla); break;
+        case Nodo::Tipo::Bloque: bloque(n); break;
+        case Nodo::Tipo::Columnas: columnas(n); break;
+        case Nodo::Tipo::Espacio:
+            y += n.alto * mm;
+            if (paginado_ && y > m_.fondo)
+                nueva_pagina();
+            break;
+        case Nodo::Tipo::Linea: {
+            const double g = n.grosor * pt;
+            if (no_cabe(g + 1 * mm))
+                nueva_pagina();
+            Trazo t;
+            t.tipo = Trazo::Tipo::Linea;
+            t.color = n.color;
+            t.grosor = float(g);
+            t.x = float(x_);
+            t.y = float(y + 0.5 * mm + g / 2);
+            t.w = float(ancho_);
+            d_->push_back(std::move(t));
+            y += g + 1 * mm;
+            break;
+        }
+        case Nodo::Tipo::Salto:
+            if (paginado_ && y > m_.tope + 0.01)
+                nueva_pagina();
+            break;
+        }
+    }
+
+    double y;
+
+private:
+    bool no_cabe(double alto) const { return paginado_ && y + alto > m_.fondo && y > m_.tope + 0.01; }
+
+    void nueva_pagina() {
+        m_.doc.paginas.emplace_back();
+        d_ = &m_.doc.paginas.back();
+        y = m_.tope;
+    }
+
+    // `avance` is the width of a one-line text when the caller measured it already.
+    void emite_texto(int f, const Estilo &e, double x, double yy, double w, double h, int banderas, const QString &t,
+                     double avance = -1) {
+        Trazo tr;
+        if (!(banderas & Qt::TextWordWrap))
+            tr.grosor = float(avance >= 0 ? avance : m_.anchura(f, t));
+        tr.tipo = Trazo::Tipo::Texto;
+        tr.fuente = quint8(f);
+        tr.banderas = quint16(banderas);
+        tr.color = e.color;
+        tr.x = float(x);
+        tr.y = float(yy);
+        tr.w = float(w);
+        tr.h = float(h);
+        tr.campos = t.contains(u"{pagina");
+        tr.texto = t;
+        d_->push_back(std::move(tr));
+    }
+
+    void emite_relleno(double x, double yy, double w, double h, QRgb c) {
+        Trazo t;
+        t.tipo = Trazo::Tipo::Relleno;
+        t.color = c;
+        t.x = float(x);
+        t.y = float(yy);
+        t.w = float(w);
+        t.h = float(h);
+        d_->push_back(std::move(t));
+    }
+
+    void emite_linea(double x, double yy, double w, double grosor, QRgb c) {
+        Trazo t;
+        t.tipo = Trazo::Tipo::Linea;
+        t.color = c;
+        t.grosor = float(grosor);
+        t.x = float(x);
+        t.y = float(yy);
+        t.w = float(w);
+        d_->push_back(std::move(t));
+    }
+
+    void texto(const Nodo &n) {
+        if (n.texto.isEmpty())
+            return;
+        const int f = m_.fuente(n.estilo);
+        const double lh = m_.linea(f);
+        y += n.antes * mm;
+        const QStringList lineas = m_.lineas(f, n.texto, ancho_);
+        if (n.fondo) {
+            if (no_cabe(lh * lineas.size()))
+                nueva_pagina();
+            emite_relleno(x_, y, ancho_, lh * lineas.size(), n.fondo);
+        }
+        for (const QString &l : lineas) {
+            if (no_cabe(lh))
+                nueva_pagina();
+            emite_texto(f, n.estilo, x_, y, ancho_, lh, n.estilo.alinea | Qt::AlignTop, l);
+            y += lh;
+        }
+        y += n.despues * mm;
+    }
+
+    // A block laid out on its own, from y = 0, into `trazos`; returns its height.
+    double compone(const Nodo &n, double x, double ancho, std::vector<Trazo> &trazos) {
+        if (n.tipo != Nodo::Tipo::Bloque) {
+            Flujo sub(m_, &trazos, x, ancho, 0, false);
+            sub.coloca(n);
+            return sub.y;
+        }
+        const double r = n.relleno * mm;
+        Flujo sub(m_, &trazos, x + r, ancho - 2 * r, r, false);
+        sub.coloca(n.hijos);
+        return std::max(sub.y + r, n.alto * mm);
+    }
+
+    void emite(const Nodo &n, double x, double yy, double ancho, double alto, const std::vector<Trazo> &trazos) {
+        const bool decorado = n.tipo == Nodo::Tipo::Bloque;
+        if (decorado && n.fondo)
+            emite_relleno(x, yy, ancho, alto, n.fondo);
+        for (Trazo t : trazos) {
+            t.y += float(yy);
+            d_->push_back(std::move(t));
+        }
+        if (decorado && n.borde) {
+            Trazo t;
+            t.tipo = Trazo::Tipo::Marco;
+            t.color = n.color;
+            t.grosor = float(n.grosor * pt);
+            t.x = float(x);
+            t.y = float(yy);
+            t.w = float(ancho);
+            t.h = float(alto);
+            d_->push_back(std::move(t));
+        }
+    }
+
+    void bloque(const Nodo &n) {
+        if (!n.borde && !n.fondo && !n.junto && n.alto <= 0) {
+            // a plain block only indents its contents, which flow across pages
+            const double r = n.relleno * mm;
+            const double x = x_, ancho = ancho_;
+            x_ += r;
+            ancho_ -= 2 * r;
+            y += r;
+            coloca(n.hijos);
+            y += r;
+            x_ = x;
+            ancho_ = ancho;
+            return;
+        }
+        std::vector<Trazo> trazos;
+        const double alto = compone(n, x_, ancho_, trazos);
+        if (no_cabe(alto))
+            nueva_pagina();
+        emite(n, x_, y, ancho_, alto, trazos);
+        y += alto;
+    }
+
+    void columnas(const Nodo &n) {
+        if (n.hijos.empty())
+            return;
+        double total = 0;
+        for (const Nodo &h : n.hijos)
+            total += h.tipo == Nodo::Tipo::Bloque ? h.ancho : 1;
+        const double sep = n.separacion * mm;
+        const double util = std::max(1.0, ancho_ - sep * double(n.hijos.size() - 1));
+        std::vector<std::vector<Trazo>> partes(n.hijos.size());
+        std::vector<double> xs(n.hijos.size()), anchos(n.hijos.size());
+        double alto = 0, x = x_;
+        for (size_t i = 0; i < n.hijos.size(); ++i) {
+            const Nodo &h = n.hijos[i];
+            anchos[i] = util * (h.tipo == Nodo::Tipo::Bloque ? h.ancho : 1) / total;
+            xs[i] = x;
+            alto = std::max(alto, compone(h, x, anchos[i], partes[i]));
+            x += anchos[i] + sep;
+        }
+        if (no_cabe(alto))
+            nueva_pagina();
+        // side by side blocks share one height, so their frames line up
+        for (size_t i = 0; i < n.hijos.size(); ++i)
+            emite(n.hijos[i], xs[i], y, anchos[i], alto, partes[i]);
+        y += alto;
+    }
+
+    // ---------------------------------------------------------------- tables
+
+    struct Medida {
+        float alto = 0;
+        quint64 ajustes = 0;  // bit i: cell i needs several lines
+        size_t avances = 0;   // where the widths of its one-line cells start in avances_
+    };
+    std::vector<float> avances_;
+
+    void tabla(const Tabla &t) {
+        const size_t ncol = t.columnas.size();
+        const double total = ancho_ * t.ancho / 100.0;
+        double suma_anchos = 0;
+        for (const Columna &c : t.columnas)
+            suma_anchos += c.ancho;
+        std::vector<double> cx(ncol + 1);
+        cx[0] = x_;
+        for (size_t i = 0; i < ncol; ++i)
+            cx[i + 1] = cx[i] + total * t.columnas[i].ancho / suma_anchos;
+        const double ph = 0.9 * mm, pv = 0.45 * mm;
+
+        Estilo normal = t.estilo, resaltado = t.estilo;
+        resaltado.negrita = true;
+        const int f_normal = m_.fuente(normal);
+        const int f_negrita = m_.fuente(resaltado);
+        auto fuente_de = [&](const Fila &f, bool cabecera) {
+            if (f.negrita >= 0)
+                return f.negrita ? f_negrita : f_normal;
+            return (cabecera || f.tipo == TipoFila::Total || f.tipo == TipoFila::Grupo) ? f_negrita : f_normal;
+        };
+        auto mide = [&](const Fila &f, bool cabecera) {
+            Medida m;
+            m.avances = avances_.size();
+            const int fu = fuente_de(f, cabecera);
+            double alto = m_.linea(fu);
+            size_t c = 0;
+            for (size_t i = 0; i < f.celdas.size() && c < ncol; ++i) {
+                const Celda &ce = f.celdas[i];
+                const size_t fin = std::min(ncol, c + size_t(ce.span));
+                bool ajusta = false;
+                float avance = 0;
+                const int fc = ce.negrita < 0 ? fu : (ce.negrita ? f_negrita : f_normal);
+                if (!ce.texto.isEmpty())
+                    alto = std::max(alto, m_.alto(fc, ce.texto, cx[fin] - cx[c] - 2 * ph, ajusta, avance));
+                avances_.push_back(avance);
+                if (ajusta && i < 64)
+                    m.ajustes |= quint64(1) << i;
+                c = fin;
+            }
+            m.alto = float(alto + 2 * pv);
+            return m;
+        };
+        auto dibuja = [&](const Fila &f, const Medida &m, bool cabecera, bool impar) {
+            const double h = m.alto;
+            QRgb fondo = f.fondo;
+            if (!fondo) {
+                if (cabecera)
+                    fondo = kGrisCabecera;
+                else if (f.tipo == TipoFila::Total)
+                    fondo = kGrisTotal;
+                else if (f.tipo == TipoFila::Grupo)
+                    fondo = kGrisGrupo;
+                else if (t.rayado && impar && f.tipo == TipoFila::Detalle)
+                    fondo = kGrisRayado;
+            }
+            if (fondo && t.borde != Tabla::Borde::No)
+                emite_relleno(cx[0], y, total, h, fondo);
+            const int fu = fuente_de(f, cabecera);
+            size_t c = 0;
+            for (size_t i = 0; i < f.celdas.size() && c < ncol; ++i) {
+                const Celda &ce = f.celdas[i];
+                const size_t fin = std::min(ncol, c + size_t(ce.span));
+                if (!ce.texto.isEmpty()) {
+                    int al = ce.alinea ? ce.alinea : t.columnas[c].alinea;
+                    if (!al)
+                        al = cabecera && t.columnas[c].suma ? int(Qt::AlignRight) : t.estilo.alinea;
+                    const bool ajusta = i < 64 && (m.ajustes >> i) & 1;
+                    Estilo e = t.estilo;
+                    if (ce.color)
+                        e.color = ce.color;
+                    emite_texto(ce.negrita < 0 ? fu : (ce.negrita ? f_negrita : f_normal), e, cx[c] + ph, y + pv,
+                                cx[fin] - cx[c] - 2 * ph, h - 2 * pv,
+                                al | Qt::AlignTop | (ajusta ? int(Qt::TextWordWrap) : 0), ce.texto,
+                                ajusta ? -1.0 : double(avances_[m.avances + i]));
+                }
+                if (t.borde == Tabla::Borde::Rejilla) {
+                    Trazo tr;
+                    tr.tipo = Trazo::Tipo::Marco;
+                    tr.color = kGrisLinea;
+                    tr.grosor = float(0.4 * pt);
+                    tr.x = float(cx[c]);
+                    tr.y = float(y);
+                    tr.w = float(cx[fin] - cx[c]);
+                    tr.h = float(h);
+                    d_->push_back(std::move(tr));
+                }
+                c = fin;
+            }
+            if (t.borde == Tabla::Borde::Lineas) {
+                if (cabecera) {
+                    emite_linea(cx[0], y + 0.4 * pt, total, 0.8 * pt, 0xff000000);
+                    emite_linea(cx[0], y + h - 0.4 * pt, total, 0.8 * pt, 0xff000000);
+                } else if (f.tipo == TipoFila::Total) {
+                    emite_linea(cx[0], y + 0.3 * pt, total, 0.6 * pt, 0xff000000);
+                }
+            }
+            y += h;
+        };
+
+        // running sums of the summed columns, for the carried totals at page breaks
+        bool hay_suma = false;
+        size_t primera_suma = ncol;
+        for (size_t i = 0; i < ncol; ++i)
+            if (t.columnas[i].suma) {
+                hay_suma = true;
+                primera_suma = std::min(primera_suma, i);
+            }
+        const bool arrastra = t.arrastre && hay_suma && paginado_;
+        std::vector<qint64> sumas(ncol, 0);
+        auto fila_arrastre = [&](const QString &etiqueta) {
+            Fila f;
+            f.tipo = TipoFila::Total;
+            if (primera_suma > 0)
+                f.celdas.push_back({etiqueta, int(primera_suma), 0});
+            for (size_t i = primera_suma; i < ncol; ++i)
+                f.celdas.push_back({t.columnas[i].suma ? Importe::centimos(sumas[i]).texto_moneda() : QString(), 1, 0});
+            return f;
+        };
+        const double reserva = arrastra ? mide(fila_arrastre(t.sigue), false).alto : 0;
+
+        std::vector<Medida> enc(t.encabezado.size());
+        double alto_enc = 0;
+        for (size_t i = 0; i < t.encabezado.size(); ++i) {
+            enc[i] = mide(t.encabezado[i], true);
+            alto_enc += enc[i].alto;
+        }
+        std::vector<Medida> medidas(t.filas.size());
+        for (size_t i = 0; i < t.filas.size(); ++i)
+            medidas[i] = mide(t.filas[i], false);
+
+        double inicio = y;
+        auto cabecera = [&](bool continua) {
+            for (size_t i = 0; i < t.encabezado.size(); ++i)
+                dibuja(t.encabezado[i], enc[i], true, false);
+            if (continua && arrastra) {
+                const Fila f = fila_arrastre(t.anterior);
+                dibuja(f, mide(f, false), false, false);
+            }
+            inicio = y;
+        };
+        auto cierra = [&] {
+            if (t.borde == Tabla::Borde::Lineas)
+                emite_linea(cx[0], y, total, 0.6 * pt, 0xff000000);
+        };
+
+        const double primera = t.filas.empty() ? 0 : medidas[0].alto;
+        if (no_cabe(alto_enc + primera + reserva))
+            nueva_pagina();
+        cabecera(false);
+        size_t detalle = 0;
+        for (size_t i = 0; i < t.filas.size(); ++i) {
+            const Fila &f = t.filas[i];
+            double necesita = medidas[i].alto + reserva;
+            // a group heading does not stay alone at the foot of a page
+            if (f.tipo == TipoFila::Grupo && i + 1 < t.filas.size())
+                necesita += medidas[i + 1].alto;
+            if (paginado_ && y + necesita > m_.fondo && y > inicio + 0.01) {
+                if (arrastra) {
+                    const Fila s = fila_arrastre(t.sigue);
+                    dibuja(s, mide(s, false), false, false);
+                }
+                cierra();
+                nueva_pagina();
+                cabecera(true);
+            }
+            dibuja(f, medidas[i], false, detalle % 2 == 1);
+            if (f.tipo == TipoFila::Detalle) {
+                ++detalle;
+                if (hay_suma) {
+                    size_t c = 0;
+                    for (size_t k = 0; k < f.celdas.size() && c < ncol; ++k) {
+                        qint64 cent = 0;
+                        if (t.columnas[c].suma && centimos_de(f.celdas[k].texto, cent))
+                            sumas[c] += cent;
+                        c += size_t(f.celdas[k].span);
+                    }
+                }
+            }
+        }
+        if (!t.filas.empty() && t.filas.back().tipo != TipoFila::Total)
+            cierra();
+        y += 1 * mm;
+        avances_.clear();
+    }
+
+    Maquetador &m_;
+    std::vector<Trazo> *d_;
+    double x_, ancho_;
+    bool paginado_;
+};
+
+QPageSize::PageSizeId papel(const QString &nombre) {
+    if (nombre == "A5")
+        return QPageSize::A5;
+    if (nombre == "CARTA")
+        return QPageSize::Letter;
+    return QPageSize::A4;
+}
+
+} // namespace
+
+std::unique_ptr<Documento> maqueta(const QByteArray &marcado, const Plantilla &p) {
+    Lector lector(marcado, p);
+    lector.lee();
+
+    auto doc = std::make_unique<Documento>();
+    doc->titulo = p.titulo.isEmpty() ? p.nombre_fichero : p.titulo;
+    const QPageSize tamano(papel(p.papel));
+    doc->disposicion = QPageLayout(tamano, p.horizontal ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                   QMarginsF(0, 0, 0, 0));
+    const QSizeF pulgadas = tamano.size(QPageSize::Inch);
+    doc->ancho = pulgadas.width() * kUnidadesPorPulgada;
+    doc->alto = pulgadas.height() * kUnidadesPorPulgada;
+    if (p.horizontal)
+        std::swap(doc->ancho, doc->alto);
+
+    Maquetador m(p, *doc);
+    const double arriba = p.margenes[0] * mm, derecha = p.margenes[1] * mm, abajo = p.margenes[2] * mm,
+                 izquierda = p.margenes[3] * mm;
+    const double ancho = doc->ancho - izquierda - derecha;
+    if (ancho < 20 * mm)
+        throw ErrorInforme(QString("Los márgenes de la plantilla «%1» no dejan sitio en el papel.").arg(p.nombre_fichero));
+
+    Flujo cabecera(m, &doc->cabecera, izquierda, ancho, arriba, false);
+    cabecera.coloca(lector.cabecera);
+    std::vector<Trazo> pie;
+    Flujo fp(m, &pie, izquierda, ancho, 0, false);
+    fp.coloca(lector.pie);
+    const double alto_pie = fp.y;
+    const double y_pie = doc->alto - abajo - alto_pie;
+    for (Trazo &t : pie)
+        t.y += float(y_pie);
+    doc->pie = std::move(pie);
+
+    m.tope = cabecera.y + (lector.cabecera.empty() ? 0 : 3 * mm);
+    m.fondo = y_pie - (lector.pie.empty() ? 0 : 3 * mm);
+    if (m.fondo - m.tope < 30 * mm)
+        throw ErrorInforme(QString("La cabecera y el pie de la plantilla «%1» no dejan sitio para el informe.")
+                               .arg(p.nombre_fichero));
+
+    doc->paginas.emplace_back();
+    Flujo cuerpo(m, &doc->paginas.back(), izquierda, ancho, m.tope, true);
+    cuerpo.coloca(lector.cuerpo);
+    // a page break at the very end leaves nothing behind it
+    while (doc->paginas.size() > 1 && doc->paginas.back().empty())
+        doc->paginas.pop_back();
+    return doc;
+}
+
+} // namespace informes

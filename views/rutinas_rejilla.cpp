@@ -1,0 +1,78 @@
+#include "views/rutinas_rejilla.h"
+
+#include "data/declaraciones.h"
+#include "views/rejilla.h"
+
+#include <QApplication>
+#include <QPointer>
+
+void carga_lista_columna(const QString &sql, bd::Conexion &cn, Rejilla *grid, const QString &clave, int posicion) {
+    if (!grid)
+        return;
+    ColumnaRejilla &c = grid->columna(clave);
+    bd::Recordset rs(sql, cn, bd::Cursor::SoloAvance);
+    c.fija_tipo_edicion(TipoEdicion::Lista);
+    c.fija_lista_limitada(true);
+    c.limpia_lista();
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        const QVariant texto = rs.valor(posicion);
+        c.agrega_valor(rs.valor(0), texto.isNull() ? QString() : rs.texto(rs.nombre_campo(posicion)));
+    }
+}
+
+void ordena_columna(Rejilla *grid, int columna) {
+    if (!grid)
+        return;
+    try {
+        if (!grid->columna(columna).ordenable())
+            return;
+        Orden nuevo = Orden::Ascendente;
+        for (const ClaveOrden &k : grid->orden())
+            if (k.columna == columna && k.orden == Orden::Ascendente)
+                nuevo = Orden::Descendente;
+        grid->fija_orden({{columna, nuevo}});
+    } catch (const bd::ErrorBD &) {
+        // A column the grid does not know: nothing to sort.
+    }
+}
+
+namespace {
+class PunteroOcupado {
+public:
+    PunteroOcupado() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~PunteroOcupado() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+void refresca_grid(Rejilla *rejilla) {
+    // The pause lets other events run: the screen may close meanwhile.
+    QPointer<Rejilla> grid = rejilla;
+    if (!grid)
+        return;
+    PunteroOcupado ocupado;
+    const int fila = grid->fila_actual();
+    espera(1);
+    if (!grid)
+        return;
+    try {
+        grid->reenlaza();
+    } catch (const bd::ErrorBD &) {
+        // The rows stay empty; the screen goes on.
+    }
+    grid->refresca();
+    if (fila != 0)
+        grid->fija_fila_actual(fila);
+}
+
+void recarga_grid(Rejilla *grid) {
+    if (!grid)
+        return;
+    const int fila = grid->filas() >= 2 ? grid->fila_actual() : 0;
+    try {
+        grid->reenlaza();
+    } catch (const bd::ErrorBD &) {
+    }
+    grid->fija_conserva_orden(true);
+    if (fila != 0)
+        grid->fija_fila_actual(fila);
+}
