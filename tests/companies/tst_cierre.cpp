@@ -91,8 +91,9 @@ void tst_cierre::abre_el_ejercicio_siguiente() {
     QCOMPARE(f.lblstatus->text(), QString("NUEVO EJERCICIO '2027' CREADO CON EXITO."));
     QVERIFY(!f.cmdaceptar->isEnabled());
     QCOMPARE(f.cmdcancelar->text(), QString("Cerrar"));
-    QCOMPARE(f.bprog->maximum(), 3);
-    QCOMPARE(f.bprog->value(), 3);
+    const int plantillas = QDir(e.carpeta()).entryList({"*.rpt"}, QDir::Files).size();
+    QCOMPARE(f.bprog->maximum(), plantillas + 1);
+    QCOMPARE(f.bprog->value(), plantillas + 1);
 
     const QString nueva = e.carpeta() + "Acme/2027/";
     QVERIFY(QFile::exists(nueva + "facturas.rpt"));
