@@ -6,8 +6,13 @@
 #include "app/lanzador.h"
 #include "app/mensajes.h"
 #include "companies/frmAltaempresa.h"
+#include "companies/frmempresas.h"
+#include "parties/frmclientes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "parties/frmcps.h"
+#include "tables/frmformaspago.h"
+#include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
 
 #include <QApplication>
@@ -59,7 +64,12 @@ MDIPrincipal::MDIPrincipal(QWidget *padre) : QMainWindow(padre) {
     area_->setBackground(QBrush(Qt::white));
     setCentralWidget(area_);
     crea_menus();
-    connect(area_, &QMdiArea::subWindowActivated, this, [this] { actualiza_menu_ventana(); });
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        actualiza_menu_ventana();
+        // list screens make their grid the target of the "&Ver" menu
+        if (sub && sub->widget())
+            QMetaObject::invokeMethod(sub->widget(), "activa");
+    });
 }
 
 MDIPrincipal::~MDIPrincipal() {
@@ -219,6 +229,15 @@ QWidget *MDIPrincipal::abre_hijo(const QString &nombre, const std::function<QWid
     return w;
 }
 
+QWidget *MDIPrincipal::abre_lista(const QString &nombre, const std::function<QWidget *()> &fabrica) {
+    QWidget *w = abre_hijo(nombre, fabrica);
+    if (w && w->parentWidget())
+        w->parentWidget()->showMaximized();
+    if (w)
+        QMetaObject::invokeMethod(w, "activa");
+    return w;
+}
+
 void MDIPrincipal::cierra_hijos() {
     area_->closeAllSubWindows();
     // closeAllSubWindows defers deletion; make the windows go now so nothing outlives the company
@@ -292,7 +311,9 @@ void MDIPrincipal::mnuNueva_Click() {
     f.exec();
 }
 
-void MDIPrincipal::mnuSeleccionar_Click() { no_disponible(); }
+void MDIPrincipal::mnuSeleccionar_Click() {
+    abre_lista("frmempresas", [] { return new frmempresas; });
+}
 
 void MDIPrincipal::mnuApertura_Click() { herramientas::apertura_ejercicio(*this); }
 
@@ -303,11 +324,24 @@ void MDIPrincipal::mnuSalir_Click() {
 
 // ---------------------------------------------------------------- Mantenimiento, Gestion
 
-void MDIPrincipal::mnuClientes_Click() { no_disponible(); }
-void MDIPrincipal::mnuProveedores_Click() { no_disponible(); }
-void MDIPrincipal::mnuFormasPago_Click() { no_disponible(); }
-void MDIPrincipal::mnuTiposIva_Click() { no_disponible(); }
-void MDIPrincipal::mnuCodigosPostales_Click() { no_disponible(); }
+void MDIPrincipal::mnuClientes_Click() {
+    abre_lista("frmclientes", [] { return new frmclientes; });
+}
+void MDIPrincipal::mnuProveedores_Click() {
+    abre_lista("frmproveedores", [] { return new frmproveedores; });
+}
+void MDIPrincipal::mnuFormasPago_Click() {
+    frmformaspago f(this);
+    f.exec();
+}
+void MDIPrincipal::mnuTiposIva_Click() {
+    frmtiposiva f(this);
+    f.exec();
+}
+void MDIPrincipal::mnuCodigosPostales_Click() {
+    frmcps f(this);
+    f.exec();
+}
 void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }

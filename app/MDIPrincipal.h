@@ -27,6 +27,8 @@ public:
     // The factory is only called when no such window is open.
     QWidget *abre_hijo(const QString &nombre, const std::function<QWidget *()> &fabrica);
     QWidget *hijo(const QString &nombre) const;
+    // A list screen: opened (or brought to the front) maximized and made active.
+    QWidget *abre_lista(const QString &nombre, const std::function<QWidget *()> &fabrica);
     // Closes every child window.
     void cierra_hijos();
     // Calls the slot "recarga" of the named child window when it is open.

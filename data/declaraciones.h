@@ -36,6 +36,7 @@ inline QString busqueda_campo_nombre;
 inline QString busqueda_cabecera_codigo;
 inline QString busqueda_cabecera_nombre;
 inline QString busqueda_titulo;
+inline QString busqueda_resultado;         // the code chosen in the search dialog
 inline QPointer<QLineEdit> busqueda_destino;
 
 // Milliseconds that espera() pauses per second asked; tests set it to 0.

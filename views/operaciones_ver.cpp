@@ -24,8 +24,8 @@ namespace ver {
 
 namespace {
 
-// The title strip of the screen the active grid belongs to.
-QString titulo_activo() {
+// The title strip of the screen the active grid belongs to; empty when it has none.
+QString titulo_de_pantalla() {
     if (!grid_activo)
         return {};
     for (QWidget *w = grid_activo->parentWidget(); w; w = w->parentWidget()) {
@@ -34,7 +34,18 @@ QString titulo_activo() {
         if (w->isWindow())
             break;
     }
-    return grid_activo->window()->windowTitle();
+    return {};
+}
+
+// The title layouts are filed under: the screen's title strip, else the one the
+// main window found, else the screen's window title.
+QString titulo_activo(const QString &propuesto = {}) {
+    QString t = titulo_de_pantalla();
+    if (t.isEmpty())
+        t = propuesto;
+    if (t.isEmpty() && grid_activo)
+        t = grid_activo->window()->windowTitle();
+    return t;
 }
 
 // A layout name the user typed must stay a plain file name inside the company folder.
@@ -74,7 +85,7 @@ void guardar(const QString &titulo) {
                         "Error");
         return;
     }
-    const QString fichero = ruta_empresa + (titulo.isEmpty() ? titulo_activo() : titulo) + "_" + nombre + ".ini";
+    const QString fichero = ruta_empresa + titulo_activo(titulo) + "_" + nombre + ".ini";
     if (!grid_activo->guarda_diseno(fichero))
         mensajes::error("No se ha podido guardar la consulta en " + fichero, "Error");
 }

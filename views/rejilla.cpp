@@ -282,7 +282,11 @@ Rejilla::Rejilla(QWidget *padre) : QWidget(padre), d(std::make_unique<Privado>(t
             });
     connect(d->seleccion, &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT seleccion_cambiada(); });
     QHeaderView *cab = d->tabla_vista->header();
-    connect(cab, &QHeaderView::sectionClicked, this, [this](int seccion) { Q_EMIT cabecera_pulsada(seccion); });
+    connect(cab, &QHeaderView::sectionClicked, this, [this](int seccion) {
+        Q_EMIT cabecera_pulsada(seccion);
+        // The header flips its arrow on a click; it shows the grid's sort, whatever the screen did.
+        d->muestra_indicador_orden();
+    });
     connect(cab, &QHeaderView::sectionResized, this, [this](int seccion, int, int nuevo) {
         if (!d->aplicando && nuevo > 0 && seccion < int(d->columnas.size()))
             d->columnas[seccion]->ancho_ = nuevo;
@@ -329,10 +333,8 @@ void Rejilla::reenlaza() {
     } catch (const bd::ErrorBD &) {
         d->datos.clear();
         d->ids.clear();
-        d->orden_filas.clear();
-        d->posicion_de.clear();
-        d->raiz = std::make_unique<Nodo>();
         d->olvida_formatos();
+        d->ordena();
         d->modelo->termina_cambio();
         d->tras_reinicio();
         throw;

@@ -73,6 +73,7 @@ struct Privado {
     std::vector<int> orden_filas;            // display position → source row
     std::vector<int> posicion_de;            // source row → display position
     std::unique_ptr<Nodo> raiz;
+    std::vector<std::unique_ptr<Nodo>> retirados;   // groups replaced since the event loop last ran
     QList<ClaveOrden> orden, grupos;
     bool grupos_expandidos = true;
 
@@ -154,6 +155,7 @@ struct Privado {
     void reaplica_expansion();
     void tras_reinicio();                             // header, expansion, views after a model reset
     void reordena_conservando();                      // re-sort keeping current row and selection
+    void muestra_indicador_orden();
     bool aplicando = false;                           // header changes made by the grid itself
 
     // edition

@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -481,8 +482,14 @@ void Privado::ordena() {
     for (int p = 0; p < n; ++p)
         posicion_de[orden_filas[p]] = p;
 
-    // Groups: runs of equal grouping values at each level.
+    // Groups: runs of equal grouping values at each level. The old groups live on
+    // until the event loop runs again: a view may still hold an index into them.
     titulos.clear();
+    if (raiz) {
+        retirados.push_back(std::move(raiz));
+        if (retirados.size() == 1)
+            QTimer::singleShot(0, q, [this] { retirados.clear(); });
+    }
     raiz = std::make_unique<Nodo>();
     raiz->fin = n;
     int niveles = 0;
@@ -821,7 +828,7 @@ int Modelo::posicion(const QModelIndex &i) const {
     if (!p->hijos.empty())
         return -1;
     const int pos = p->inicio + r;
-    return pos < p->fin ? pos : -1;
+    return pos < p->fin && pos < d->filas() ? pos : -1;
 }
 
 QModelIndex Modelo::index(int row, int column, const QModelIndex &parent) const {

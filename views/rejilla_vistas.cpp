@@ -108,6 +108,15 @@ void Privado::tras_reinicio() {
     tabla_vista->setRootIsDecorated(agrupada || cabeceras_fila);
     tabla_vista->setIndentation(agrupada || cabeceras_fila ? 18 : 0);
     reaplica_expansion();
+    muestra_indicador_orden();
+    aplicando = false;
+    caja_agrupar->actualiza();
+    modelo_tarjetas->recarga();
+    actualiza_navegador();
+}
+
+void Privado::muestra_indicador_orden() {
+    QHeaderView *cab = tabla_vista->header();
     if (!orden.isEmpty()) {
         cab->setSortIndicatorShown(true);
         cab->setSortIndicator(orden.first().columna,
@@ -115,10 +124,6 @@ void Privado::tras_reinicio() {
     } else {
         cab->setSortIndicatorShown(false);
     }
-    aplicando = false;
-    caja_agrupar->actualiza();
-    modelo_tarjetas->recarga();
-    actualiza_navegador();
 }
 
 void Privado::reordena_conservando() {
@@ -365,7 +370,10 @@ Tabla::Tabla(Privado *d, QWidget *padre) : QTreeView(padre), d(d) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setItemDelegate(new Delegado(d, this));
+    // The screens sort on a header click (the view's own sorting would bypass them),
+    // but the headers stay clickable.
     setSortingEnabled(false);
+    header()->setSectionsClickable(true);
     setExpandsOnDoubleClick(true);
     setAutoScroll(true);
 }
@@ -398,21 +406,23 @@ bool Tabla::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
     if (!nueva && !d->permite_editar)
         return false;
     const int fila = d->fila_de_indice(index);
+    const int columna = index.column();
     if (d->fila_de_indice(currentIndex()) != fila) {
+        // Leaving a changed row saves it, which may rebuild the rows: go by the row number.
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (d->fila_de_indice(currentIndex()) != fila)
             return false;
-    } else if (currentIndex().column() != index.column()) {
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
-    const TipoEdicion tipo = d->columnas[index.column()]->tipo_edicion();
-    if (tipo == TipoEdicion::Casilla)
+    const QModelIndex celda = currentIndex().siblingAtColumn(columna);
+    if (currentIndex().column() != columna)
+        selectionModel()->setCurrentIndex(celda, QItemSelectionModel::NoUpdate);
+    if (d->columnas[columna]->tipo_edicion() == TipoEdicion::Casilla)
         return false;
-    if (!d->empieza_edicion(index.column()))
+    if (!d->empieza_edicion(columna))
         return false;
-    if (d->columnas[index.column()]->tipo_edicion() == TipoEdicion::Ninguno)
+    if (d->columnas[columna]->tipo_edicion() == TipoEdicion::Ninguno)
         return false;
-    return QTreeView::edit(index, trigger, event);
+    return QTreeView::edit(celda, trigger, event);
 }
 
 void Tabla::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -541,7 +551,7 @@ void Tabla::keyPressEvent(QKeyEvent *e) {
 void Tabla::mouseReleaseEvent(QMouseEvent *e) {
     QTreeView::mouseReleaseEvent(e);
     const QPoint p = e->position().toPoint();
-    Q_EMIT d->q->raton_soltado(e->button(), d->q->mapFrom(viewport(), p), header()->logicalIndexAt(p.x()));
+    Q_EMIT d->q->raton_soltado(e->button(), viewport()->mapTo(d->q, p), header()->logicalIndexAt(p.x()));
 }
 
 void Tabla::mouseDoubleClickEvent(QMouseEvent *e) {
@@ -697,6 +707,7 @@ void CajaAgrupar::actualiza() {
             }
         });
         capa_->insertWidget(capa_->count() - 1, b);
+        b->show();
         botones_ << b;
     }
 }

@@ -15,13 +15,27 @@
 #include <QTextStream>
 #include <QTreeView>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
 QTextStream salida(stdout);
 
-void cifra(const QString &nombre, double valor, const QString &unidad = "ms") {
-    salida << nombre << " " << QString::number(valor, 'f', 1) << " " << unidad << "\n";
+// Processor time of this process: on a shared machine it says more than the wall clock.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double cpu_ultima = 0;   // processor time of the last operation measured
+
+// One figure: wall time, and the processor time when given.
+void cifra(const QString &nombre, double valor, const QString &unidad = "ms", double cpu = -1) {
+    salida << nombre << " " << QString::number(valor, 'f', 1) << " " << unidad;
+    if (cpu >= 0)
+        salida << " (cpu " << QString::number(cpu, 'f', 1) << " ms)";
+    salida << "\n";
     salida.flush();
 }
 
@@ -72,10 +86,18 @@ void disena(Rejilla &g) {
 }
 
 double mide(const std::function<void()> &f) {
+    const double cpu = cpu_ms();
     QElapsedTimer t;
     t.start();
     f();
+    cpu_ultima = cpu_ms() - cpu;
     return t.nsecsElapsed() / 1e6;
+}
+
+// A measured operation: wall and processor time.
+void mide_cifra(const QString &nombre, const std::function<void()> &f) {
+    const double ms = mide(f);
+    cifra(nombre, ms, "ms", cpu_ultima);
 }
 
 // Scrolls from the top to the bottom a page at a time, painting every page.
@@ -86,6 +108,7 @@ double recorre(Rejilla &g, double *peor) {
     auto *vista = qobject_cast<QTreeView *>(g.vista_tabla());
     QScrollBar *barra = vista->verticalScrollBar();
     barra->setValue(0);
+    const double cpu = cpu_ms();
     QElapsedTimer total;
     total.start();
     *peor = 0;
@@ -101,6 +124,7 @@ double recorre(Rejilla &g, double *peor) {
         if (v >= barra->maximum())
             break;
     }
+    cpu_ultima = cpu_ms() - cpu;
     return total.nsecsElapsed() / 1e6;
 }
 
@@ -115,46 +139,46 @@ int main(int argc, char **argv) {
     esquema::crea(fichero, esquema::Tipo::Empresa);
     cadena_conexion = bd::cadena_para(fichero);
     conexion.open(cadena_conexion);
-    cifra("generar_filas", mide([&] { genera(n); }));
+    mide_cifra("generar_filas", [&] { genera(n); });
 
     Rejilla g;
     disena(g);
     g.resize(1200, 800);
-    cifra("enlazar_" + QString::number(n) + "_filas", mide([&] { g.reenlaza(); }));
-    cifra("lista_valores_idpago", mide([&] { carga_lista_columna("select * from formas_pago", conexion, &g, "idpago"); }));
-    cifra("primera_pintura", mide([&] {
-              g.show();
-              QApplication::processEvents();
-              g.repaint();
-          }));
-    cifra("ordenar_texto_nombre", mide([&] { ordena_columna(&g, 1); }));
-    cifra("ordenar_texto_nombre_descendente", mide([&] { ordena_columna(&g, 1); }));
-    cifra("ordenar_numero_cantidad", mide([&] { ordena_columna(&g, 5); }));
-    cifra("ordenar_fecha_vencimiento", mide([&] { ordena_columna(&g, 6); }));
-    cifra("seleccionar_todo", mide([&] { g.selecciona_todo(); }));
-    cifra("invertir_seleccion", mide([&] { g.invierte_seleccion(); }));
+    mide_cifra("enlazar_" + QString::number(n) + "_filas", [&] { g.reenlaza(); });
+    mide_cifra("lista_valores_idpago", [&] { carga_lista_columna("select * from formas_pago", conexion, &g, "idpago"); });
+    mide_cifra("primera_pintura", [&] {
+        g.show();
+        QApplication::processEvents();
+        g.repaint();
+    });
+    mide_cifra("ordenar_texto_nombre", [&] { ordena_columna(&g, 1); });
+    mide_cifra("ordenar_texto_nombre_descendente", [&] { ordena_columna(&g, 1); });
+    mide_cifra("ordenar_numero_cantidad", [&] { ordena_columna(&g, 5); });
+    mide_cifra("ordenar_fecha_vencimiento", [&] { ordena_columna(&g, 6); });
+    mide_cifra("seleccionar_todo", [&] { g.selecciona_todo(); });
+    mide_cifra("invertir_seleccion", [&] { g.invierte_seleccion(); });
     g.limpia_seleccion();
     double peor = 0;
     const double recorrido = recorre(g, &peor);
-    cifra("recorrido_completo", recorrido);
+    cifra("recorrido_completo", recorrido, "ms", cpu_ultima);
     cifra("recorrido_paginas", paginas_recorridas, "paginas");
-    cifra("recorrido_media_por_pagina", recorrido / paginas_recorridas);
+    cifra("recorrido_media_por_pagina", recorrido / paginas_recorridas, "ms", cpu_ultima / paginas_recorridas);
     cifra("recorrido_pagina_mas_lenta", peor);
-    cifra("agrupar_por_cliente_300_grupos", mide([&] {
-              g.fija_grupos({{g.indice_columna("codgeneral"), Orden::Ascendente}});
-              g.repaint();
-          }));
-    cifra("agrupar_por_cliente_y_forma_pago", mide([&] {
-              g.fija_grupos({{g.indice_columna("codgeneral"), Orden::Ascendente}, {3, Orden::Ascendente}});
-              g.repaint();
-          }));
+    mide_cifra("agrupar_por_cliente_300_grupos", [&] {
+        g.fija_grupos({{g.indice_columna("codgeneral"), Orden::Ascendente}});
+        g.repaint();
+    });
+    mide_cifra("agrupar_por_cliente_y_forma_pago", [&] {
+        g.fija_grupos({{g.indice_columna("codgeneral"), Orden::Ascendente}, {3, Orden::Ascendente}});
+        g.repaint();
+    });
     const double agrupado = recorre(g, &peor);
-    cifra("recorrido_agrupado", agrupado);
-    cifra("recorrido_agrupado_media_por_pagina", agrupado / paginas_recorridas);
-    cifra("desagrupar", mide([&] {
-              g.limpia_grupos();
-              g.repaint();
-          }));
+    cifra("recorrido_agrupado", agrupado, "ms", cpu_ultima);
+    cifra("recorrido_agrupado_media_por_pagina", agrupado / paginas_recorridas, "ms", cpu_ultima / paginas_recorridas);
+    mide_cifra("desagrupar", [&] {
+        g.limpia_grupos();
+        g.repaint();
+    });
 
     // Row formatting that asks the database per painted row, as the collections screen does.
     long consultas = 0;
@@ -175,16 +199,16 @@ int main(int argc, char **argv) {
             f.fija_estilo("mediopagar");
     });
     g.refresca();
-    cifra("primera_pintura_con_formato_bd", mide([&] { g.repaint(); }));
+    mide_cifra("primera_pintura_con_formato_bd", [&] { g.repaint(); });
     consultas = 0;
     const double con_bd = recorre(g, &peor);
-    cifra("recorrido_completo_con_formato_bd", con_bd);
-    cifra("recorrido_con_formato_bd_media_por_pagina", con_bd / paginas_recorridas);
+    cifra("recorrido_completo_con_formato_bd", con_bd, "ms", cpu_ultima);
+    cifra("recorrido_con_formato_bd_media_por_pagina", con_bd / paginas_recorridas, "ms", cpu_ultima / paginas_recorridas);
     cifra("recorrido_con_formato_bd_pagina_mas_lenta", peor);
     cifra("consultas_de_formato_en_recorrido", consultas, "consultas");
     const double de_nuevo = recorre(g, &peor);
-    cifra("recorrido_de_nuevo_con_formato_ya_hecho", de_nuevo);
-    cifra("recorrido_de_nuevo_media_por_pagina", de_nuevo / paginas_recorridas);
+    cifra("recorrido_de_nuevo_con_formato_ya_hecho", de_nuevo, "ms", cpu_ultima);
+    cifra("recorrido_de_nuevo_media_por_pagina", de_nuevo / paginas_recorridas, "ms", cpu_ultima / paginas_recorridas);
     conexion.close();
     return 0;
 }

@@ -340,6 +340,9 @@ void tst_dialogos_rejilla::formato_tarjetas() {
     }
     QCOMPARE(g.ancho_tarjeta(), 350);
     QCOMPARE(g.fuente_cabecera_tarjeta().pointSize(), 16);
+    g.resize(700, 400);
+    g.show();
+    QVERIFY(!g.grab().isNull());
     QCOMPARE(g.vista_tarjetas()->model()->rowCount(), 3);
     QCOMPARE(g.vista_tarjetas()->model()->index(0, 0).data().toString(), QString("1"));
 }

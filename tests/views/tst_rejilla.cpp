@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void lista_de_valores_muestra_textos();
     void ordena_columna_dos_veces_data();
     void ordena_columna_dos_veces();
+    void clic_en_cabecera_ordena();
     void agrupa_y_reagrupa();
     void agrupar_se_puede_rehusar();
     void selecciona_todo_e_invierte();
@@ -315,6 +317,8 @@ void tst_rejilla::anade_por_fila_nueva() {
         QCOMPARE(g.fila_actual(), int(Rejilla::FilaNueva));
         g.fija_valor("Tipo", "exento");
     });
+    g.fija_cabeceras_fila(true);
+    g.grab();
     escribe_en_celda(g, Rejilla::FilaNueva, 1, "Nuevo tipo");
     QCOMPARE(rellenadas, QList<int>{1});
     QCOMPARE(g.texto("idtipo"), QString("11"));
@@ -336,6 +340,23 @@ void tst_rejilla::anade_por_fila_nueva() {
     QTest::keyClick(g.vista_tabla(), Qt::Key_Escape);
     QVERIFY(!g.fila_cambiada());
     QCOMPARE(conexion.escalar("select count(*) from tipoiva").toInt(), 5);
+
+    // Clicking another row of a sorted grid saves the new row and lands on the row clicked.
+    ordena_columna(&g, 0);
+    ordena_columna(&g, 0);
+    escribe_en_celda(g, Rejilla::FilaNueva, 1, "Por clic");
+    QAbstractItemView *v = g.vista_tabla();
+    QSignalSpy soltado(&g, &Rejilla::raton_soltado);
+    const QPoint punto = v->visualRect(g.modelo()->index(3, 1)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, punto);
+    QCOMPARE(soltado.count(), 1);
+    QCOMPARE(soltado.at(0).at(2).toInt(), 1);
+    QCOMPARE(g.columna_en(soltado.at(0).at(1).toPoint()), 1);
+    QCOMPARE(g.columna_en(v->viewport()->mapTo(&g, punto)), 1);
+    QCOMPARE(conexion.escalar("select count(*) from tipoiva where Descripcion='Por clic'").toInt(), 1);
+    QCOMPARE(g.filas(), 6);
+    QCOMPARE(g.fila_actual(), 3);
+    QCOMPARE(columna_texto(g, "idtipo"), (QStringList{"12", "11", "10", "3", "2", "1"}));
 }
 
 void tst_rejilla::borra_seleccionadas_data() {
@@ -362,7 +383,7 @@ void tst_rejilla::borra_seleccionadas() {
         c = !mensajes::pregunta("¿Esta seguro de borrar los elementos seleccionados?", "AVISO");
     });
     e->responde(cancelar ? mensajes::Respuesta::No : mensajes::Respuesta::Si);
-    QCOMPARE(g.borra_seleccionadas(), !cancelar);
+    QTest::keyClick(g.vista_tabla(), Qt::Key_Delete);
     QCOMPARE(despues.count(), cancelar ? 0 : 1);
     QStringList en_bd;
     bd::Recordset rs("select idtipo from tipoiva order by idtipo", conexion, bd::Cursor::SoloAvance);
@@ -370,6 +391,7 @@ void tst_rejilla::borra_seleccionadas() {
         en_bd << rs.texto("idtipo");
     QCOMPARE(en_bd, quedan);
     QCOMPARE(columna_texto(g, "idtipo"), quedan);
+    QCOMPARE(g.fila_actual(), 1);
 }
 
 void tst_rejilla::lista_de_valores_muestra_textos() {
@@ -436,6 +458,25 @@ void tst_rejilla::ordena_columna_dos_veces() {
     g.columna(c).fija_ordenable(false);
     ordena_columna(&g, c);
     QCOMPARE(g.orden().first().columna, 0);
+}
+
+void tst_rejilla::clic_en_cabecera_ordena() {
+    Rejilla g;
+    disena_tipos(g);
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    connect(&g, &Rejilla::cabecera_pulsada, &g, [&g](int columna) { ordena_columna(&g, columna); });
+    auto *vista = qobject_cast<QTreeView *>(g.vista_tabla());
+    QHeaderView *cab = vista->header();
+    const QPoint punto(cab->sectionViewportPosition(2) + 10, cab->height() / 2);
+    QTest::mouseClick(cab->viewport(), Qt::LeftButton, {}, punto);
+    QCOMPARE(columna_texto(g, "Iva"), (QStringList{"0", "4", "10", "21"}));
+    QCOMPARE(cab->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(cab->viewport(), Qt::LeftButton, {}, punto);
+    QCOMPARE(columna_texto(g, "Iva"), (QStringList{"21", "10", "4", "0"}));
+    QCOMPARE(cab->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(cab->sortIndicatorSection(), 2);
 }
 
 void tst_rejilla::agrupa_y_reagrupa() {

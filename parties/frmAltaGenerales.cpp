@@ -1,0 +1,290 @@
+#include "parties/frmAltaGenerales.h"
+#include "app/MDIPrincipal.h"
+#include "app/mensajes.h"
+#include "data/declaraciones.h"
+#include "parties/frmbuscacp.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Optional texts are stored as null when nothing but blanks was typed.
+QVariant o_nulo(const QString &t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed()); }
+
+void muestra_error(const bd::ErrorBD &e, QWidget *padre) {
+    mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", padre);
+}
+
+} // namespace
+
+frmAltaGenerales::frmAltaGenerales(QWidget *padre) : QDialog(padre) {
+    setObjectName("frmAltaGenerales");
+    setWindowTitle(tipo_general == "cliente" ? "Clientes" : "Proveedores");
+    setModal(true);
+
+    lbltitulo = new QLabel("  NUEVO PROVEEDOR", this);
+    lbltitulo->setObjectName("lbltitulo");
+    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+
+    auto campo = [this](const char *nombre, int maximo) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(nombre);
+        if (maximo > 0)
+            e->setMaxLength(maximo);
+        return e;
+    };
+    txtcodigo = campo("txtcodigo", 8);
+    txtcodigo->setReadOnly(true);
+    txtcodigo->setFocusPolicy(Qt::NoFocus);
+    txtnif = campo("txtnif", 9);
+    txtnombre = campo("txtnombre", 40);
+    txtdireccion = campo("txtdireccion", 50);
+    txtcp = campo("txtcp", 5);
+    instala_solo_numeros(txtcp);
+    txtcp->installEventFilter(this);
+    cmdbuscacp = new QPushButton("...", this);
+    cmdbuscacp->setObjectName("cmdbuscacp");
+    cmdbuscacp->setToolTip("Buscar el código postal (F2)");
+    cmdbuscacp->setAutoDefault(false);
+    cmdbuscacp->setFocusPolicy(Qt::NoFocus);
+    txtpoblacion = campo("txtpoblacion", 50);
+    txtprovincia = campo("txtprovincia", 50);
+    txttelefono = campo("txttelefono", 12);
+    instala_solo_numeros(txttelefono);
+    txtfax = campo("txtfax", 12);
+    instala_solo_numeros(txtfax);
+    txtemail = campo("txtemail", 60);
+    txtweb = campo("txtweb", 60);
+    txtobser = new QPlainTextEdit(this);
+    txtobser->setObjectName("txtobser");
+    txtobser->setTabChangesFocus(true);
+
+    auto etiqueta = [this](const QString &texto, QWidget *buddy, bool negrita = false) {
+        auto *l = new QLabel(texto, this);
+        l->setBuddy(buddy);
+        if (negrita) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        return l;
+    };
+    auto *fila_cp = new QHBoxLayout;
+    fila_cp->addWidget(txtcp);
+    fila_cp->addWidget(cmdbuscacp);
+    fila_cp->addStretch();
+    auto *form = new QFormLayout;
+    form->addRow(etiqueta("Co&digo:", txtcodigo), txtcodigo);
+    form->addRow(etiqueta("N.I.&F:", txtnif, true), txtnif);
+    form->addRow(etiqueta("&Nombre:", txtnombre, true), txtnombre);
+    form->addRow(etiqueta("&Direccion:", txtdireccion), txtdireccion);
+    form->addRow(etiqueta("C.&P.:", txtcp), fila_cp);
+    form->addRow(etiqueta("P&oblacion:", txtpoblacion), txtpoblacion);
+    form->addRow(etiqueta("P&rovincia:", txtprovincia), txtprovincia);
+    form->addRow(etiqueta("&Telefono:", txttelefono), txttelefono);
+    form->addRow(etiqueta("Fa&x:", txtfax), txtfax);
+    form->addRow(etiqueta("&E-mail:", txtemail), txtemail);
+    form->addRow(etiqueta("&Web: :", txtweb), txtweb);
+    form->addRow(etiqueta("O&bservaciones:", txtobser), txtobser);
+
+    cmdaceptar = new QPushButton("Aceptar", this);
+    cmdaceptar->setObjectName("cmdaceptar");
+    cmdaceptar->setAutoDefault(false);
+    cmdcancelar = new QPushButton("Cancelar", this);
+    cmdcancelar->setObjectName("cmdcancelar");
+    cmdcancelar->setAutoDefault(false);
+    connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaGenerales::cmdaceptar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaGenerales::cmdcancelar_Click);
+    connect(cmdbuscacp, &QPushButton::clicked, this, &frmAltaGenerales::cmdbuscacp_Click);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(cmdaceptar);
+    botones->addWidget(cmdcancelar);
+    auto *capa = new QVBoxLayout(this);
+    capa->addWidget(lbltitulo);
+    capa->addLayout(form);
+    capa->addLayout(botones);
+    capa->setSizeConstraint(QLayout::SetFixedSize);
+    enter_como_tab(this);
+
+    try {
+        carga();
+    } catch (const bd::ErrorBD &e) {
+        muestra_error(e, this);
+    }
+}
+
+bool frmAltaGenerales::nuevo() const { return modo_edicion != "MODIFICAR"; }
+
+void frmAltaGenerales::carga() {
+    if (nuevo()) {
+        if (tipo_general != "proveedor")
+            lbltitulo->setText("  NUEVO CLIENTE");
+        // Customers and suppliers share one sequence of codes.
+        bd::Recordset rs("select * from generales", conexion, bd::Cursor::ClavesLectura);
+        codigo_ = 1;
+        if (!rs.EOF_()) {
+            rs.MoveLast();
+            codigo_ = rs.valor("codgeneral").toLongLong() + 1;
+        }
+        txtcodigo->setText(QString::number(codigo_));
+        return;
+    }
+    lbltitulo->setText(tipo_general == "proveedor" ? "  EDITAR PROVEEDOR" : "  EDITAR CLIENTE");
+    bool ok = false;
+    codigo_ = codigo_seleccionado.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw bd::ErrorBD(bd::ErrorSinFila, "BOF o EOF es True, o el registro actual se elimino.");
+    txtcodigo->setText(QString::number(codigo_));
+    bd::Recordset rs("select * from generales where codgeneral=" + QString::number(codigo_), conexion);
+    if (rs.EOF_())
+        throw bd::ErrorBD(bd::ErrorSinFila, "BOF o EOF es True, o el registro actual se elimino.");
+    txtnif->setText(rs.texto("NIF"));
+    txtnombre->setText(rs.texto("nombre"));
+    txtdireccion->setText(rs.texto("direccion"));
+    txtcp->setText(rs.texto("cp"));
+    txtpoblacion->setText(rs.texto("Poblacion"));
+    txtprovincia->setText(rs.texto("Provincia"));
+    txttelefono->setText(rs.texto("Telefono"));
+    txtfax->setText(rs.texto("fax"));
+    txtemail->setText(rs.texto("email"));
+    txtweb->setText(rs.texto("web"));
+    txtobser->setPlainText(rs.texto("Observaciones"));
+}
+
+void frmAltaGenerales::guarda() {
+    const QVariantList datos{txtnif->text().trimmed(),
+                             txtnombre->text().trimmed(),
+                             o_nulo(txtdireccion->text()),
+                             o_nulo(txtcp->text()),
+                             o_nulo(txtpoblacion->text()),
+                             o_nulo(txtprovincia->text()),
+                             o_nulo(txttelefono->text()),
+                             o_nulo(txtfax->text()),
+                             o_nulo(txtemail->text()),
+                             o_nulo(txtweb->text()),
+                             txtobser->toPlainText().trimmed().isEmpty() ? QVariant() : QVariant(txtobser->toPlainText()),
+                             0};
+    if (nuevo()) {
+        // The kind is fixed when the party is created; an edit never changes it.
+        conexion.execute("insert into generales (NIF, nombre, direccion, cp, Poblacion, Provincia, Telefono, fax, email, "
+                         "web, Observaciones, codcuenta, tipo, codgeneral) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         datos + QVariantList{tipo_general, codigo_});
+    } else {
+        const int filas =
+            conexion.execute("update generales set NIF=?, nombre=?, direccion=?, cp=?, Poblacion=?, Provincia=?, Telefono=?, "
+                             "fax=?, email=?, web=?, Observaciones=?, codcuenta=? where codgeneral=?",
+                             datos + QVariantList{codigo_});
+        if (filas == 0)
+            throw bd::ErrorBD(bd::ErrorSinFila, "BOF o EOF es True, o el registro actual se elimino.");
+    }
+}
+
+void frmAltaGenerales::cmdaceptar_Click() {
+    if (txtnif->text().trimmed().isEmpty() || txtnombre->text().trimmed().isEmpty()) {
+        mensajes::avisa("Campos 'NIF' y 'Nombre' requeridos", "Atencion", this);
+        return;
+    }
+    try {
+        guarda();
+    } catch (const bd::ErrorBD &e) {
+        muestra_error(e, this);
+        return;
+    }
+    espera(1);
+    if (MDIPrincipal *p = MDIPrincipal::instancia())
+        p->recarga_hijo(tipo_general == "proveedor" ? "frmproveedores" : "frmclientes");
+    accept();
+}
+
+void frmAltaGenerales::cmdcancelar_Click() { reject(); }
+
+void frmAltaGenerales::cmdbuscacp_Click() { busca_poblacion({}); }
+
+bool frmAltaGenerales::eventFilter(QObject *obj, QEvent *ev) {
+    if (obj == txtcp) {
+        if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F2) {
+            cmdbuscacp_Click();
+            return true;
+        }
+        if (ev->type() == QEvent::FocusOut) {
+            // Another window taking the focus (a message, the search itself) is not leaving the field.
+            const Qt::FocusReason motivo = static_cast<QFocusEvent *>(ev)->reason();
+            if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason && isVisible())
+                txtcp_LostFocus();
+        }
+    }
+    return QDialog::eventFilter(obj, ev);
+}
+
+void frmAltaGenerales::txtcp_LostFocus() {
+    const QString cp = txtcp->text().trimmed();
+    if (cp.isEmpty())
+        return;
+    const QString sql = "select * from poblaciones where cp=" + bd::comillas(cp);
+    try {
+        bd::Recordset rs(sql, conexion, bd::Cursor::ClavesLectura);
+        if (rs.RecordCount() == 1) {
+            muestra_poblacion(rs.texto("cp"), rs.texto("descripcion"), rs.valor("idprovincia").toLongLong());
+        } else if (rs.RecordCount() > 1) {
+            // Opened once the focus change is over; not when the user is leaving with "Cancelar".
+            QTimer::singleShot(0, this, [this, sql] {
+                if (isVisible() && QApplication::focusWidget() != cmdcancelar)
+                    busca_poblacion(sql);
+            });
+        }
+    } catch (const bd::ErrorBD &) {
+        // the lookup is a help: a failure leaves the fields as typed
+    }
+}
+
+void frmAltaGenerales::busca_poblacion(const QString &origen) {
+    idpoblacion_elegida = 0;
+    {
+        frmbuscacp busqueda(this, origen);
+        busqueda.exec();
+    }
+    carga_poblacion_elegida();
+}
+
+void frmAltaGenerales::carga_poblacion_elegida() {
+    if (idpoblacion_elegida == 0)
+        return;
+    const int id = idpoblacion_elegida;
+    idpoblacion_elegida = 0;
+    try {
+        bd::Recordset rs("select * from poblaciones where idpoblacion=" + QString::number(id), conexion,
+                         bd::Cursor::ClavesLectura);
+        if (rs.EOF_()) {
+            mensajes::muestra("El Código Postal introducido no existe", mensajes::Icono::Ninguno, {},
+                              mensajes::Botones::Aceptar, this);
+            txtcp->clear();
+            txtpoblacion->clear();
+            txtprovincia->clear();
+        } else {
+            muestra_poblacion(rs.texto("cp"), rs.texto("descripcion"), rs.valor("idprovincia").toLongLong());
+        }
+    } catch (const bd::ErrorBD &e) {
+        muestra_error(e, this);
+    }
+    txttelefono->setFocus();
+}
+
+void frmAltaGenerales::muestra_poblacion(const QString &cp, const QString &poblacion, qint64 idprovincia) {
+    txtpoblacion->setText(poblacion);
+    bd::Recordset rs("select * from Provincias where idprovincia =" + QString::number(idprovincia), conexion,
+                     bd::Cursor::ClavesLectura);
+    txtprovincia->setText(rs.EOF_() ? QString() : rs.texto("descripcion"));
+    txtcp->setText(cp);
+}
