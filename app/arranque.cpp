@@ -52,6 +52,8 @@ void lee_config() {
 }
 
 bool arranca(MDIPrincipal &principal) {
+    // the list screens enable "&Ver" while they are active
+    principal.habilita_ver(false);
     idpoblacion_elegida = 0;
     conexion.close();
     QString nombre;
@@ -86,6 +88,5 @@ bool arranca(MDIPrincipal &principal) {
             return false;
     }
     lee_config();
-    principal.habilita_ver(false);
     return true;
 }

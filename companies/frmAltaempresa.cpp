@@ -82,6 +82,7 @@ frmAltaempresa::frmAltaempresa(QWidget *padre) : QDialog(padre) {
     };
     txtcodigo = campo("txtcodigo", 0);
     txtcodigo->setReadOnly(true);
+    txtcodigo->setFocusPolicy(Qt::ClickFocus);
     txtcif = campo("txtcif", 9);
     DTejercicio = new QDateEdit(QDate::currentDate(), this);
     DTejercicio->setObjectName("DTejercicio");

@@ -79,6 +79,7 @@ void tst_arranque::primer_arranque_crea_y_abre_la_empresa() {
         QVERIFY(!p.mnuMantenimiento->isEnabled());
         QVERIFY(!p.mnuGestion->isEnabled());
         QVERIFY(!p.mnuHerramientas->isEnabled());
+        QVERIFY(!p.mnuVer->isEnabled());
         QVERIFY(!p.panel_lateral());
         QCOMPARE(f->lbltitulo->text(), QString("  NUEVA EMPRESA"));
         QCOMPARE(f->txtcodigo->text(), QString("1"));

@@ -109,7 +109,6 @@ void tst_frmtiposiva::carga() {
     auto *cabecera = qobject_cast<QTreeView *>(g->vista_tabla())->header();
     QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
                       QPoint(cabecera->sectionViewportPosition(Porcentaje) + 10, cabecera->height() / 2));
-    QEXPECT_FAIL("", "the grid's header does not report clicks yet (sorting switched off also switches clicks off)", Abort);
     QCOMPARE(g->orden(), (QList<ClaveOrden>{{Porcentaje, Orden::Ascendente}}));
     QCOMPARE(g->dato(g->filas(), Porcentaje).toDouble(), 21.0);
     QCOMPARE(g->dato(1, Porcentaje).toDouble(), 0.0);
