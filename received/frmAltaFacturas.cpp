@@ -2,6 +2,8 @@
 #include "app/MDIPrincipal.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
+#include "parties/frmAltaGenerales.h"
+#include "parties/frmbusqueda.h"
 #include "received/calculo_factura.h"
 #include "received/vencimientos.h"
 
@@ -35,14 +37,14 @@ QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero())
 
 // The search dialog over the request globals; the chosen code lands in busqueda_destino.
 void abre_busqueda(QWidget *padre) {
-    Q_UNUSED(padre);
-    mensajes::informa("Esta opción todavía no está disponible en esta versión.", "Tornavel");
+    frmbusqueda f(padre);
+    f.exec();
 }
 
 // The party editor, for the party kind and mode already set in the globals.
 void abre_alta_general(QWidget *padre) {
-    Q_UNUSED(padre);
-    mensajes::informa("Esta opción todavía no está disponible en esta versión.", "Tornavel");
+    frmAltaGenerales f(padre);
+    f.exec();
 }
 
 // Busy pointer for the lifetime of the object.

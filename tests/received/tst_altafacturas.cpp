@@ -2,7 +2,11 @@
 // then the facturas row and the due schedule written.
 #include "comun/entorno.h"
 #include "data/declaraciones.h"
+#include "parties/frmAltaGenerales.h"
+#include "parties/frmbusqueda.h"
+#include "parties/pruebas_pantallas.h"
 #include "received/frmAltaFacturas.h"
+#include "views/rejilla.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,6 +123,9 @@ private Q_SLOTS:
     void campos_requeridos_data();
     void campos_requeridos();
     void proveedor_inexistente();
+    void busqueda_de_proveedor_data();
+    void busqueda_de_proveedor();
+    void alta_de_proveedor_con_mas();
     void modo_emitida();
     void fallo_a_medias_no_deja_nada();
     void cancelar_no_guarda();
@@ -523,6 +530,80 @@ void tst_altafacturas::proveedor_inexistente() {
     auto f = abre("MODIFICAR", "recibida", "1");
     QCOMPARE(e_->textos(), QStringList{no_existe});
     QVERIFY(f->txtcodgeneral->text().isEmpty());
+}
+
+void tst_altafacturas::busqueda_de_proveedor_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("filas");   // rows offered before typing
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("proveedores") << "recibida" << "Proveedores" << "ñan" << 2 << "3" << "FERRETERÍA ÑANDÚ";
+    QTest::newRow("clientes") << "emitida" << "Clientes" << "sur" << 1 << "2" << "TALLERES SUR SA";
+}
+
+void tst_altafacturas::busqueda_de_proveedor() {
+    QFETCH(QString, tipo);
+    QFETCH(QString, titulo);
+    QFETCH(QString, texto);
+    QFETCH(int, filas);
+    QFETCH(QString, codigo);
+    QFETCH(QString, nombre);
+
+    auto f = abre("AÑADIR", tipo);
+    bool vista = false;
+    cuando_aparezca<frmbusqueda>([&](frmbusqueda *b) {
+        vista = true;
+        QCOMPARE(b->lbltitulo->text(), "         " + titulo);
+        QCOMPARE(b->GridEX->filas(), filas);
+        teclea_texto(b->txtbusqueda, texto);
+        QCOMPARE(b->GridEX->filas(), 1);
+        QTest::mouseClick(b->cmdsalir, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->cmdbuscageneral, Qt::LeftButton);
+    QVERIFY(vista);
+    QCOMPARE(f->txtcodgeneral->text(), codigo);
+    QCOMPARE(f->txtnombre->text(), nombre);
+
+    // F2 in the code opens it too; closing it without a choice keeps the party
+    vista = false;
+    cuando_aparezca<frmbusqueda>([&](frmbusqueda *b) {
+        vista = true;
+        QTest::keyClick(b, Qt::Key_Escape);
+    });
+    f->txtcodgeneral->setFocus();
+    QTest::keyClick(f->txtcodgeneral, Qt::Key_F2);
+    QVERIFY(vista);
+    QCOMPARE(f->txtcodgeneral->text(), codigo);
+    QCOMPARE(f->txtnombre->text(), nombre);
+    QCOMPARE(e_->textos(), QStringList());
+}
+
+void tst_altafacturas::alta_de_proveedor_con_mas() {
+    {
+        auto f = abre("AÑADIR", "recibida");
+        rellena(f.get(), "M-1", "1", k10Marzo, "", "10");
+        acepta(f.get());
+    }
+    auto f = abre("MODIFICAR", "recibida", "1");
+    bool vista = false;
+    cuando_aparezca<frmAltaGenerales>([&](frmAltaGenerales *g) {
+        vista = true;
+        QCOMPARE(modo_edicion, QString("AÑADIR"));
+        QCOMPARE(g->windowTitle(), QString("Proveedores"));
+        teclea(g->txtnif, "B44444444");
+        g->txtnombre->setFocus();
+        teclea_texto(g->txtnombre, "Papelería Nueva");
+        QTest::mouseClick(g->cmdaceptar, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->cmdanadirgeneral, Qt::LeftButton);
+    QVERIFY(vista);
+    QCOMPARE(modo_edicion, QString("MODIFICAR"));
+    QCOMPARE(conexion.escalar("select tipo from generales where Nombre = 'Papelería Nueva'").toString(),
+             QString("proveedor"));
+    // the new party is not put into the invoice
+    QCOMPARE(f->txtcodgeneral->text(), QString("1"));
 }
 
 void tst_altafacturas::modo_emitida() {
