@@ -1,0 +1,552 @@
+#include "received/frmAltaFacturas.h"
+#include "app/MDIPrincipal.h"
+#include "app/mensajes.h"
+#include "data/declaraciones.h"
+#include "parties/frmAltaGenerales.h"
+#include "parties/frmbusqueda.h"
+#include "received/calculo_factura.h"
+#include "received/vencimientos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoExiste = QStringLiteral("El Código del Proveedor/Cliente introducido no existe");
+
+QLabel *etiqueta(const QString &texto, QWidget *campo, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    l->setBuddy(campo);
+    return l;
+}
+
+QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
+
+// The search dialog over the request globals; the chosen code lands in busqueda_destino.
+void abre_busqueda(QWidget *padre) {
+    frmbusqueda f(padre);
+    f.exec();
+}
+
+// The party editor, for the party kind and mode already set in the globals.
+void abre_alta_general(QWidget *padre) {
+    frmAltaGenerales f(padre);
+    f.exec();
+}
+
+// Busy pointer for the lifetime of the object.
+struct CursorEspera {
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
+    setObjectName("frmAltaFacturas");
+    setModal(true);
+    recibida_ = tipo_factura == "recibida";
+    edicion_ = modo_edicion == "MODIFICAR";
+    setWindowTitle(recibida() ? "Facturas Recibidas" : "Facturas Emitidas");
+
+    lbltitulo = new QLabel("  NUEVA FACTURA", this);
+    lbltitulo->setObjectName("lbltitulo");
+    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+
+    auto caja = [this](const char *nombre, int maximo) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(nombre);
+        if (maximo > 0)
+            e->setMaxLength(maximo);
+        return e;
+    };
+    auto fecha = [this](const char *nombre) {
+        auto *d = new QDateEdit(QDate::currentDate(), this);
+        d->setObjectName(nombre);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("dd/MM/yyyy");
+        return d;
+    };
+    auto boton = [this](const QString &texto, const char *nombre) {
+        auto *b = new QPushButton(texto, this);
+        b->setObjectName(nombre);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    txtnumfac = caja("txtnumfac", 50);
+    DTPfecha = fecha("DTPfecha");
+    combovenc = new QComboBox(this);
+    combovenc->setObjectName("combovenc");
+    combovenc->setEditable(true);
+    combovenc->setInsertPolicy(QComboBox::NoInsert);
+    txtcodgeneral = caja("txtcodgeneral", 9);
+    instala_solo_numeros(txtcodgeneral);
+    cmdbuscageneral = boton("...", "cmdbuscageneral");
+    cmdanadirgeneral = boton("+", "cmdañadirgeneral");
+    cmdbuscageneral->setFixedWidth(32);
+    cmdanadirgeneral->setFixedWidth(32);
+    txtnombre = caja("txtnombre", 40);
+    txtnombre->setReadOnly(true);
+    txtnombre->setFocusPolicy(Qt::NoFocus);
+
+    // Amounts: digits and one decimal comma; base and total may carry a leading minus.
+    static const QRegularExpression con_signo(R"(-?\d*,?\d*)");
+    static const QRegularExpression sin_signo(R"(\d*,?\d*)");
+    txtbaseimp = caja("txtbaseimp", 16);
+    txtbaseimp->setValidator(new QRegularExpressionValidator(con_signo, txtbaseimp));
+    txtretencion = caja("txtretencion", 16);
+    txtretencion->setValidator(new QRegularExpressionValidator(sin_signo, txtretencion));
+    combotipoiva = new QComboBox(this);
+    combotipoiva->setObjectName("combotipoiva");
+    txtiva = caja("txtiva", 0);
+    txtiva->setReadOnly(true);
+    txttotal = caja("txttotal", 16);
+    txttotal->setValidator(new QRegularExpressionValidator(con_signo, txttotal));
+    QFont negrita = txttotal->font();
+    negrita.setBold(true);
+    txttotal->setFont(negrita);
+    for (QLineEdit *importe : {txtbaseimp, txtretencion, txttotal}) {
+        importe->setAlignment(Qt::AlignRight);
+        instala_solo_importes(importe);
+    }
+    txtiva->setAlignment(Qt::AlignRight);
+
+    chkpagada = new QCheckBox(" Pagada", this);
+    chkpagada->setObjectName("chkpagada");
+    Framepago = new QFrame(this);
+    Framepago->setObjectName("Framepago");
+    Framepago->setFrameShape(QFrame::StyledPanel);
+    DTPpagada = fecha("DTPpagada");
+    DTPpagada->setParent(Framepago);
+    lblpagada = etiqueta("Fecha: ", DTPpagada, Framepago);
+    lblpagada->setObjectName("lblpagada");
+    auto *capa_pago = new QHBoxLayout(Framepago);
+    capa_pago->addWidget(lblpagada);
+    capa_pago->addWidget(DTPpagada);
+    Label1 = new QLabel("* Solo para facturas con un único vencimiento", this);
+    Label1->setObjectName("Label1");
+
+    txtcodigo = caja("txtcodigo", 8);
+    txtcodigo->setReadOnly(true);
+    auto *lblcodigo = etiqueta("Codigo:", txtcodigo, this);
+    // The invoice's id is internal: it is not shown.
+    txtcodigo->hide();
+    lblcodigo->hide();
+
+    cmdaceptar = boton("Aceptar", "cmdaceptar");
+    cmdcancelar = boton("Cancelar", "cmdcancelar");
+
+    lblgeneral = etiqueta(recibida() ? "Proveedor:" : "Clientes", txtcodgeneral, this);
+    lblgeneral->setObjectName("lblgeneral");
+    auto *lbltotal = etiqueta("TOTAL", txttotal, this);
+    lbltotal->setFont(negrita);
+
+    auto *rejilla = new QGridLayout;
+    rejilla->addWidget(etiqueta("Nº Factura:", txtnumfac, this), 0, 0);
+    rejilla->addWidget(txtnumfac, 0, 1);
+    rejilla->addWidget(etiqueta("Fecha: ", DTPfecha, this), 0, 2);
+    rejilla->addWidget(DTPfecha, 0, 3);
+    rejilla->addWidget(etiqueta("Forma pago:", combovenc, this), 1, 0);
+    rejilla->addWidget(combovenc, 1, 1, 1, 3);
+    rejilla->addWidget(lblgeneral, 2, 0);
+    auto *fila_general = new QHBoxLayout;
+    fila_general->addWidget(txtcodgeneral, 1);
+    fila_general->addWidget(cmdbuscageneral);
+    fila_general->addWidget(cmdanadirgeneral);
+    rejilla->addLayout(fila_general, 2, 1);
+    rejilla->addWidget(etiqueta("Nombre:", txtnombre, this), 2, 2);
+    rejilla->addWidget(txtnombre, 2, 3);
+    rejilla->addWidget(etiqueta("Base imponible: ", txtbaseimp, this), 3, 0);
+    rejilla->addWidget(txtbaseimp, 3, 1);
+    rejilla->addWidget(etiqueta("Importe retencion:", txtretencion, this), 3, 2);
+    rejilla->addWidget(txtretencion, 3, 3);
+    rejilla->addWidget(etiqueta("Tipo Iva:", combotipoiva, this), 4, 0);
+    rejilla->addWidget(combotipoiva, 4, 1);
+    rejilla->addWidget(etiqueta("IVA :", txtiva, this), 4, 2);
+    rejilla->addWidget(txtiva, 4, 3);
+    rejilla->addWidget(lbltotal, 5, 2);
+    rejilla->addWidget(txttotal, 5, 3);
+    rejilla->addWidget(chkpagada, 6, 0);
+    rejilla->addWidget(Framepago, 6, 1);
+    rejilla->addWidget(Label1, 7, 0, 1, 4);
+    rejilla->addWidget(lblcodigo, 8, 0);
+    rejilla->addWidget(txtcodigo, 8, 1);
+    rejilla->setColumnMinimumWidth(1, 160);
+    rejilla->setColumnMinimumWidth(3, 200);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(cmdaceptar);
+    botones->addWidget(cmdcancelar);
+    auto *capa = new QVBoxLayout(this);
+    capa->addWidget(lbltitulo);
+    capa->addLayout(rejilla);
+    capa->addLayout(botones);
+
+    connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaFacturas::cmdaceptar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaFacturas::cmdcancelar_Click);
+    connect(cmdbuscageneral, &QPushButton::clicked, this, &frmAltaFacturas::cmdbuscageneral_Click);
+    connect(cmdanadirgeneral, &QPushButton::clicked, this, &frmAltaFacturas::cmdanadirgeneral_Click);
+    connect(chkpagada, &QCheckBox::toggled, this, &frmAltaFacturas::chkpagada_Click);
+
+    // Leaving a field runs its computation; F2 and the minus sign are handled here.
+    for (QLineEdit *campo : {txtcodgeneral, txtbaseimp, txtretencion, txttotal})
+        campo->installEventFilter(this);
+    enter_como_tab(this);
+
+    try {
+        const bool combo_signals = combotipoiva->blockSignals(true);
+        carga_combo(recibida() ? "select * from tipoiva where tipo <> 'repercutido'"
+                               : "select * from tipoiva where tipo <> 'soportado'",
+                    combotipoiva);
+        carga_combo("select * from formas_pago", combovenc);
+        combotipoiva->blockSignals(combo_signals);
+        if (edicion())
+            carga_edicion();
+        else
+            carga_nueva();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        puede_abrirse_ = false;
+    }
+    chkpagada->setChecked(false);
+    chkpagada_Click();
+    connect(combotipoiva, &QComboBox::currentIndexChanged, this, &frmAltaFacturas::calcula_desde_base);
+
+    setFixedSize(sizeHint());
+}
+
+int frmAltaFacturas::exec() {
+    if (!puede_abrirse_)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+void frmAltaFacturas::done(int r) {
+    // Closing moves the focus away: no field is "left" by the user then.
+    cerrando_ = true;
+    QDialog::done(r);
+}
+
+void frmAltaFacturas::carga_nueva() {
+    const qint64 ultima = conexion.escalar("select max(Idfactura) from facturas").toLongLong();
+    const qint64 ultimo_id_pagos =
+        conexion.escalar("select max(idfactura) from pagos_pendientes WHERE tipofactura='recibida'").toLongLong();
+    id_ = std::max(ultima, ultimo_id_pagos) + 1;
+    if (id_ > IdMaximo) {
+        mensajes::avisa(QString("No se pueden dar de alta más facturas en este ejercicio: se ha llegado al "
+                                "número de factura máximo (%1).")
+                            .arg(IdMaximo),
+                        "Atención", parentWidget());
+        puede_abrirse_ = false;
+        return;
+    }
+    txtcodigo->setText(QString::number(id_));
+    chkpagada->setEnabled(true);
+    DTPfecha->setDate(QDate::currentDate());
+    DTPpagada->setDate(QDate::currentDate());
+    combovenc->setCurrentIndex(combovenc->findData(1));
+    const QSignalBlocker bloqueo(combotipoiva);
+    combotipoiva->setCurrentIndex(combotipoiva->findData(recibida() ? 6 : 3));
+    calcula_desde_base();
+}
+
+void frmAltaFacturas::carga_edicion() {
+    lbltitulo->setText("  EDITAR FACTURA");
+    txtcodigo->setText(codigo_seleccionado);
+    bool ok = false;
+    id_ = codigo_seleccionado.trimmed().toLongLong(&ok);
+    bd::Recordset rs;
+    if (ok)
+        rs.open("select * from facturas where idfactura=" + QString::number(id_), conexion, bd::Cursor::ClavesLectura);
+    if (!ok || rs.EOF_()) {
+        mensajes::avisa("La factura seleccionada ya no existe", "Atención", parentWidget());
+        puede_abrirse_ = false;
+        return;
+    }
+    txtnumfac->setText(rs.texto("numfactura"));
+    txtcodgeneral->setText(rs.texto("codgeneral"));
+    busca_general();
+    const QDate f = rs.fecha("fecha");
+    DTPfecha->setDate(f.isValid() ? f : QDate::currentDate());
+    txtbaseimp->setText(rs.es_nulo("Baseimp") ? QString() : Importe::desde_variant(rs.valor("Baseimp")).texto());
+    txtretencion->setText(rs.es_nulo("retencion") ? QString()
+                                                  : Importe::desde_variant(rs.valor("retencion")).texto());
+    {
+        const QSignalBlocker bloqueo(combotipoiva);
+        combotipoiva->setCurrentIndex(combotipoiva->findData(rs.valor("idtipoiva").toInt()));
+    }
+    // VAT and total are recomputed from the stored base, type and retention.
+    calcula_desde_base();
+    const int pago = combovenc->findData(rs.valor("idpago").toInt());
+    combovenc->setCurrentIndex(pago);
+    if (pago < 0)
+        combovenc->clearEditText();
+    chkpagada->setEnabled(false);
+}
+
+bool frmAltaFacturas::busca_general() {
+    const QString codigo = txtcodgeneral->text().trimmed();
+    if (codigo.isEmpty()) {
+        txtnombre->clear();
+        return true;
+    }
+    bool ok = false;
+    const qint64 cod = codigo.toLongLong(&ok);
+    QString nombre;
+    bool existe = false;
+    if (ok) {
+        try {
+            bd::Recordset rs("select * from generales where codgeneral=" + QString::number(cod) +
+                                 (recibida() ? " and tipo ='proveedor'" : " and tipo ='cliente'"),
+                             conexion, bd::Cursor::ClavesLectura);
+            existe = !rs.EOF_();
+            if (existe)
+                nombre = rs.texto("nombre");
+        } catch (const bd::ErrorBD &) {
+            return true; // a failed lookup leaves the fields as they are
+        }
+    }
+    if (existe) {
+        txtnombre->setText(nombre.toUpper());
+        return true;
+    }
+    mensajes::muestra(kNoExiste, mensajes::Icono::Ninguno, {}, mensajes::Botones::Aceptar, this);
+    txtcodgeneral->clear();
+    txtnombre->clear();
+    return false;
+}
+
+double frmAltaFacturas::porcentaje_iva() const {
+    const QVariant id = combotipoiva->currentData();
+    if (!id.isValid())
+        return 0.0;
+    return porcentaje_de_texto(busca_valor(QString::number(id.toInt()), "idtipo", "tipoiva", "iva", "1"));
+}
+
+Importe frmAltaFacturas::importe_de(QLineEdit *campo) const {
+    const auto i = Importe::analiza(campo->text());
+    return i ? *i : Importe();
+}
+
+void frmAltaFacturas::calcula_desde_base() {
+    const QString base = txtbaseimp->text().trimmed();
+    if (base == "-" || base == "-,")
+        txtbaseimp->clear();
+    if (txtbaseimp->text().trimmed().isEmpty()) {
+        txtiva->clear();
+        txttotal->clear();
+        return;
+    }
+    if (combotipoiva->currentIndex() < 0)
+        return;
+    double pct = 0.0;
+    try {
+        pct = porcentaje_iva();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        return;
+    }
+    const Importe b = importe_de(txtbaseimp);
+    txtbaseimp->setText(b.texto());
+    if (!txtretencion->text().isEmpty())
+        txtretencion->setText(importe_de(txtretencion).texto());
+    const Importe iva = cuota_iva(b, pct);
+    txtiva->setText(iva.texto());
+    txttotal->setText((b + iva - importe_de(txtretencion)).texto());
+}
+
+void frmAltaFacturas::calcula_desde_total() {
+    const QString total = txttotal->text().trimmed();
+    if (total == "-" || total == "-,")
+        txttotal->clear();
+    if (txttotal->text().trimmed().isEmpty()) {
+        txtbaseimp->clear();
+        txtiva->clear();
+        return;
+    }
+    if (combotipoiva->currentIndex() < 0)
+        return;
+    double pct = 0.0;
+    try {
+        pct = porcentaje_iva();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        return;
+    }
+    const Importe t = importe_de(txttotal);
+    txttotal->setText(t.texto());
+    const auto base = base_de_total(t, importe_de(txtretencion), pct);
+    if (!base)
+        return;
+    txtbaseimp->setText(base->texto());
+    txtiva->setText(cuota_iva(*base, pct).texto());
+}
+
+bool frmAltaFacturas::eventFilter(QObject *obj, QEvent *ev) {
+    if (ev->type() == QEvent::FocusOut) {
+        const auto razon = static_cast<QFocusEvent *>(ev)->reason();
+        // Only a move to another field of this dialog leaves the field; "Cancelar" does
+        // not check what it is about to throw away.
+        const bool sale = !cerrando_ && isVisible() && razon != Qt::ActiveWindowFocusReason &&
+                          razon != Qt::PopupFocusReason && QApplication::focusWidget() != cmdcancelar;
+        if (sale) {
+            if (obj == txtcodgeneral)
+                busca_general();
+            else if (obj == txtbaseimp || obj == txtretencion)
+                calcula_desde_base();
+            else if (obj == txttotal)
+                calcula_desde_total();
+        }
+        return false;
+    }
+    if (ev->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        if (obj == txtcodgeneral && k->key() == Qt::Key_F2) {
+            cmdbuscageneral_Click();
+            return true;
+        }
+        if ((obj == txtbaseimp || obj == txttotal) && k->text() == "-") {
+            // One minus sign, always in front of the number.
+            auto *campo = static_cast<QLineEdit *>(obj);
+            if (campo->hasSelectedText())
+                campo->del(); // typing replaces the selection, as with any key
+            if (!campo->text().contains('-')) {
+                const int cursor = campo->cursorPosition();
+                campo->setText("-" + campo->text());
+                campo->setCursorPosition(cursor + 1);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(obj, ev);
+}
+
+void frmAltaFacturas::chkpagada_Click() {
+    const bool si = chkpagada->isChecked();
+    DTPpagada->setEnabled(si);
+    lblpagada->setEnabled(si);
+}
+
+void frmAltaFacturas::cmdbuscageneral_Click() {
+    busqueda_sql = recibida() ? "select * from generales where tipo ='proveedor'"
+                              : "select * from generales where tipo ='cliente'";
+    busqueda_titulo = recibida() ? "Proveedores" : "Clientes";
+    busqueda_campo_codigo = "Codgeneral";
+    busqueda_cabecera_codigo = "Código";
+    busqueda_campo_nombre = "nombre";
+    busqueda_cabecera_nombre = "Nombre";
+    busqueda_destino = txtcodgeneral;
+    abre_busqueda(this);
+    busca_general();
+}
+
+void frmAltaFacturas::cmdanadirgeneral_Click() {
+    const QString modo = modo_edicion;
+    const auto restaura = qScopeGuard([modo] { modo_edicion = modo; });
+    modo_edicion = "AÑADIR";
+    tipo_general = recibida() ? "proveedor" : "cliente";
+    abre_alta_general(this);
+}
+
+void frmAltaFacturas::cmdcancelar_Click() { reject(); }
+
+void frmAltaFacturas::cmdaceptar_Click() {
+    try {
+        if (edicion()) {
+            if (hay_pagos(id_, tipo())) {
+                mensajes::informa(
+                    "No se puede editar la factura porque ya se ha pagado/cobrado uno o varios de los vencimientos",
+                    "Atención", this);
+                return;
+            }
+            if (conexion
+                    .escalar("select idfactura from Emision_facturas where idfactura1=? or idfactura2=?", {id_, id_})
+                    .isValid()) {
+                mensajes::informa("Edite esta factura desde la pantalla de emision de facturas para realizar los cambios",
+                                  "Atencion", this);
+                return;
+            }
+        }
+        if (txtnumfac->text().trimmed().isEmpty() || txtcodgeneral->text().trimmed().isEmpty() ||
+            txttotal->text().trimmed().isEmpty()) {
+            mensajes::avisa("Campos 'Numero Factura' , 'Cliente/proveedor' y 'Total' requeridos", "Atencion", this);
+            return;
+        }
+        if (!busca_general())
+            return;
+        if (!edicion() && id_ > IdMaximo)
+            return;
+        guarda();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        return;
+    }
+    if (MDIPrincipal *p = MDIPrincipal::instancia()) {
+        QWidget *lista = p->hijo("frmfacturas");
+        if (lista && lista->isVisible())
+            p->recarga_hijo("frmfacturas");
+    }
+    accept();
+}
+
+void frmAltaFacturas::guarda() {
+    const CursorEspera cursor;
+    const Importe total = importe_de(txttotal);
+    const QVariant retencion =
+        txtretencion->text().trimmed().isEmpty() ? QVariant() : QVariant(importe_de(txtretencion).a_double());
+    const QVariantList valores{txtnumfac->text(),
+                               txtcodgeneral->text().trimmed().toLongLong(),
+                               DTPfecha->date(),
+                               importe_de(txtbaseimp).a_double(),
+                               id_tipoiva(combotipoiva->currentText()),
+                               importe_de(txtiva).a_double(),
+                               total.a_double(),
+                               tipo(),
+                               retencion,
+                               id_formapago(combovenc->currentText())};
+
+    // The invoice and its whole schedule are one unit.
+    bd::Transaccion t(conexion);
+    if (edicion()) {
+        const int filas = conexion.execute("update facturas set Numfactura=?, Codgeneral=?, Fecha=?, Baseimp=?, "
+                                           "Idtipoiva=?, IVA=?, Total=?, Tipo=?, retencion=?, idpago=?, "
+                                           "Asiento=NULL, cuenta=0 where Idfactura=?",
+                                           QVariantList(valores) << id_);
+        if (filas == 0)
+            throw bd::ErrorBD(bd::ErrorSinFila, "La factura ya no existe.");
+        borra_vencimientos(id_, tipo());
+    } else {
+        conexion.execute("insert into facturas (Numfactura, Codgeneral, Fecha, Baseimp, Idtipoiva, IVA, Total, Tipo, "
+                         "retencion, idpago, Asiento, cuenta, Idfactura) values (?,?,?,?,?,?,?,?,?,?,1,0,?)",
+                         QVariantList(valores) << id_);
+    }
+
+    DatosVencimientos d;
+    d.idfactura = id_;
+    d.codgeneral = txtcodgeneral->text().trimmed().toLongLong();
+    d.nombre = txtnombre->text();
+    d.numfactura = txtnumfac->text();
+    d.fecha = DTPfecha->date();
+    d.total = total;
+    d.forma_pago = combovenc->currentText();
+    d.tipofactura = tipo();
+    if (!edicion() && chkpagada->isChecked())
+        d.pagada_el = DTPpagada->date();
+    crea_vencimientos(d);
+    t.confirma();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The invoice editor: a received invoice (or, opened from the issued-invoice list, an
+// issued invoice booked directly) as one facturas row, with its due schedule.
+// The opener sets modo_edicion, tipo_factura and, to edit, codigo_seleccionado.
+
+#include "data/importe.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmAltaFacturas : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmAltaFacturas(QWidget *padre = nullptr);
+
+    // Returns Rejected at once when the invoice could not be loaded or no new id is left
+    // (the reason was already shown).
+    int exec() override;
+    bool puede_abrirse() const { return puede_abrirse_; }
+
+    // Ids above this one are refused: invoice ids are kept within 16 bits.
+    static constexpr qint64 IdMaximo = 32767;
+
+    QLabel *lbltitulo, *lblgeneral, *Label1, *lblpagada;
+    QLineEdit *txtnumfac, *txtcodgeneral, *txtnombre, *txtbaseimp, *txtretencion, *txtiva, *txttotal, *txtcodigo;
+    QDateEdit *DTPfecha, *DTPpagada;
+    QComboBox *combovenc, *combotipoiva;
+    QCheckBox *chkpagada;
+    QFrame *Framepago;
+    // "+" (object name cmdañadirgeneral)
+    QPushButton *cmdbuscageneral, *cmdanadirgeneral, *cmdaceptar, *cmdcancelar;
+
+public Q_SLOTS:
+    void cmdaceptar_Click();
+    void cmdcancelar_Click();
+    void cmdbuscageneral_Click();
+    void cmdanadirgeneral_Click();
+    void chkpagada_Click();
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    void done(int r) override;
+
+private:
+    bool recibida() const { return recibida_; }
+    // The invoice kind stored: any mode other than received books an issued invoice.
+    QString tipo() const { return recibida_ ? QStringLiteral("recibida") : QStringLiteral("emitida"); }
+    bool edicion() const { return edicion_; }
+    void carga_nueva();
+    void carga_edicion();
+    // Looks the party code up; shows the message and empties code and name when it does
+    // not exist. False only then.
+    bool busca_general();
+    void calcula_desde_base();
+    void calcula_desde_total();
+    double porcentaje_iva() const;
+    Importe importe_de(QLineEdit *campo) const;
+    void guarda();
+
+    bool recibida_ = true;
+    bool edicion_ = false;
+    bool puede_abrirse_ = true;
+    bool cerrando_ = false;
+    qint64 id_ = 0;
+};
