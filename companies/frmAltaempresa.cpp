@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -246,6 +247,15 @@ bool frmAltaempresa::crea_empresa() {
     // Folder, files, details and index row are one unit: undo what was done if a step fails.
     const QString carpeta_nombre = base + nombre;
     const bool nombre_nuevo = !QDir(carpeta_nombre).exists();
+    // An existing entry of that name that is a link would put the new year wherever it
+    // points, outside the program folder.
+    const QFileInfo existente(carpeta_nombre);
+    if (existente.isSymLink() || (existente.exists() && !existente.isDir())) {
+        mensajes::error("No se puede crear la empresa en " + QDir::toNativeSeparators(carpeta_nombre) +
+                            ": ya existe algo con ese nombre que no es una carpeta de empresas.",
+                        "Campo incorrecto", this);
+        return false;
+    }
     bool carpeta_creada = false;
     auto deshaz = [&] {
         if (carpeta_creada)

@@ -25,6 +25,24 @@ ErrorBD error_de(const QSqlError &e) {
     if (!ok || n == 0)
         n = ErrorSintaxis;
     QString d = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    // The engine's own words for a disk or file problem mean little to the user; these are
+    // the faults that a person can do something about.
+    switch (n & 0xff) {
+    case SQLITE_READONLY:
+        d = "No se pueden guardar los cambios: la base de datos o su carpeta son de solo lectura. "
+            "Compruebe los permisos de la carpeta de la empresa.";
+        break;
+    case SQLITE_FULL:
+        d = "No se pueden guardar los cambios: el disco está lleno. Libere espacio y vuelva a intentarlo.";
+        break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        d = "Error de disco al acceder a la base de datos: la carpeta de la empresa está llena, es de "
+            "solo lectura o no está disponible.";
+        break;
+    default:
+        break;
+    }
     return ErrorBD(n, d);
 }
 

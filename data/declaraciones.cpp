@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QThread>
 
 QString cadena_indice() { return bd::cadena_para(ajustes::carpeta_programa() + "empresas.mdb"); }
@@ -242,6 +243,8 @@ protected:
             return false; // backspace, tab, escape and other control keys
 
         auto *caja = qobject_cast<QLineEdit *>(obj);
+        if (tipo_ == Importes && caja && (t[0] == '.' || t[0] == ','))
+            quita_punto_de_miles(caja);
         int r = tipo_ == Numeros ? solo_numeros(t[0].unicode())
                                  : solo_importes(t[0].unicode(), caja ? caja->text() : QString());
         if (r == 0)
@@ -254,6 +257,17 @@ protected:
     }
 
 private:
+    // "1.234,56" or "1.234.567": a separator typed after a comma followed by exactly three
+    // digits shows that comma was a thousands point (the '.' had become ','); it goes, and
+    // the new key is the decimal comma. Otherwise the amount would be read as 1,23.
+    static void quita_punto_de_miles(QLineEdit *caja) {
+        static const QRegularExpression miles(R"(^-?\d+,\d{3}$)");
+        const QString texto = caja->text();
+        if (caja->hasSelectedText() || caja->cursorPosition() != texto.size() || !miles.match(texto).hasMatch())
+            return;
+        caja->setText(QString(texto).remove(texto.indexOf(','), 1));
+    }
+
     Tipo tipo_;
 };
 
