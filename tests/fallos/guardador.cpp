@@ -183,8 +183,9 @@ int main(int argc, char **argv) {
         recibida(n);
         emitida(n);
         cobro(principal);
-        if (n % 3 == 0)
-            apertura(ruta_empresa);
+        apertura(ruta_empresa);
         procesa();
+        std::printf("VUELTA %d\n", n);
+        std::fflush(stdout);
     }
 }

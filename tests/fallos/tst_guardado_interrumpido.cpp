@@ -106,6 +106,7 @@ void tst_guardado_interrumpido::interrupciones() {
     QRandomGenerator azar(semilla);
     qInfo("semilla %u, %d interrupciones", semilla, veces);
 
+    int vueltas = 0;  // whole rounds (every kind of save) that ended before a kill
     for (int i = 0; i < veces; ++i) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -119,13 +120,17 @@ void tst_guardado_interrumpido::interrupciones() {
         p.kill();  // SIGKILL: no clean-up of any kind
         QVERIFY(p.waitForFinished());
         salida += p.readAll();
-        for (const QByteArray &l : salida.split('\n'))
+        for (const QByteArray &l : salida.split('\n')) {
             QVERIFY2(!l.startsWith("MENSAJE"), l.constData());
+            vueltas += l.startsWith("VUELTA");
+        }
         comprueba_datos(e.carpeta(), ruta);
         QVERIFY2(fallo.isEmpty(), qPrintable(QString("interrupción %1: %2").arg(i + 1).arg(fallo)));
     }
 
     // the loop must really have saved something for the checks to mean anything
+    qInfo("%d vueltas completas", vueltas);
+    QVERIFY(vueltas > 0);
     bd::Conexion cn;
     cn.open(cadena_empresa(ruta));
     QVERIFY(cn.escalar("select count(*) from facturas where tipo='recibida'").toInt() > 0);

@@ -5,9 +5,11 @@
 #include "data/declaraciones.h"
 #include "parties/frmAltaGenerales.h"
 #include "parties/frmbusqueda.h"
+#include "parties/frmclientes.h"
 #include "views/rejilla.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -142,6 +144,33 @@ void tst_texto_hostil::en_la_ficha_y_en_la_busqueda() {
     for (int i = 1; i <= b.GridEX->filas(); ++i)
         hallados << b.GridEX->dato(i, 0).toString();
     QCOMPARE(hallados, QStringList{QString::number(codigo.toLongLong())});
+
+    // and in the customer list: the quick filter, then a condition of the search panel
+    const QString nombre = f.txtnombre->text().trimmed();
+    frmclientes l;
+    pega(l.txtfiltro, nombre);
+    procesa_eventos();
+    QCOMPARE(l.GridEx->filas(), 1);
+    QCOMPARE(l.GridEx->dato(1, "Nombre").toString(), nombre);
+    QTest::mouseClick(l.cmdlimpiar2, Qt::LeftButton);
+    l.pulsa("buscar");
+    for (const QString &signo : {QString("="), QString("Contiene")}) {
+        const int columna = l.cmbcolumna->findText("Nombre");
+        QVERIFY(columna > 0);
+        l.cmbcolumna->setCurrentIndex(columna);
+        Q_EMIT l.cmbcolumna->activated(columna);
+        if (l.cmbsigno->findText(signo) < 0)
+            continue;
+        l.cmbsigno->setCurrentText(signo);
+        pega(l.txtbusca, nombre);
+        QTest::mouseClick(l.cmdanadir, Qt::LeftButton);
+        QTest::mouseClick(l.cmdbuscar, Qt::LeftButton);
+        procesa_eventos();
+        QVERIFY2(e_->textos().isEmpty(), qPrintable(signo + ": " + e_->textos().join('\n')));
+        QCOMPARE(l.GridEx->filas(), 1);
+        QCOMPARE(l.GridEx->dato(1, "Nombre").toString(), nombre);
+        QTest::mouseClick(l.cmdlimpiar, Qt::LeftButton);
+    }
     QCOMPARE(estructura(), despues);
 }
 
