@@ -257,21 +257,18 @@ protected:
     }
 
 private:
-    // "1.234,56" or "1.234.567": a separator typed after a comma followed by exactly three
-    // digits shows that comma was a thousands point (the '.' had become ','); it goes, and
-    // the new key is the decimal comma. Otherwise the amount would be read as 1,23.
-    static void quita_punto_de_miles(QLineEdit *caja) {
-        static const QRegularExpression miles(R"(^-?\d+,\d{3}$)");
-        const QString texto = caja->text();
-        if (caja->hasSelectedText() || caja->cursorPosition() != texto.size() || !miles.match(texto).hasMatch())
-            return;
-        caja->setText(QString(texto).remove(texto.indexOf(','), 1));
-    }
-
     Tipo tipo_;
 };
 
 } // namespace
+
+void quita_punto_de_miles(QLineEdit *caja) {
+    static const QRegularExpression miles(R"(^-?\d+,\d{3}$)");
+    const QString texto = caja->text();
+    if (caja->hasSelectedText() || caja->cursorPosition() != texto.size() || !miles.match(texto).hasMatch())
+        return;
+    caja->setText(QString(texto).remove(texto.indexOf(','), 1));
+}
 
 void envia_tab(QWidget *w) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);

@@ -80,6 +80,10 @@ int solo_numeros(int tecla);
 int solo_importes(int tecla, const QString &texto_actual);
 void instala_solo_numeros(QLineEdit *caja);
 void instala_solo_importes(QLineEdit *caja);
+// Called as '.' or ',' is typed into an amount: after "1.234" (shown "1,234", the point
+// having become a comma) another separator shows that comma was a thousands point, so it
+// goes and "1.234,56" reads 1234,56 instead of 1,23.
+void quita_punto_de_miles(QLineEdit *caja);
 // Sends a Tab key press to the widget: focus moves to the next field.
 void envia_tab(QWidget *w);
 // Enter moves to the next field as Tab does, on every child of a dialog.

@@ -397,7 +397,11 @@ void frmAltaFacturas2::enlaza_eventos(int b) {
     });
 
     connect(g, &Rejilla::tecla_editando, this, [g](int columna, int &tecla) {
-        tecla = filtra_tecla_linea(tipo_columna(g->columna(columna).clave()), tecla, g->texto_editando());
+        const ColumnaLinea tipo = tipo_columna(g->columna(columna).clave());
+        if (tipo == ColumnaLinea::Importe && (tecla == '.' || tecla == ','))
+            if (auto *caja = qobject_cast<QLineEdit *>(QApplication::focusWidget()); caja && g->isAncestorOf(caja))
+                quita_punto_de_miles(caja);
+        tecla = filtra_tecla_linea(tipo, tecla, g->texto_editando());
     });
 
     connect(g, &Rejilla::celda_cambiada, this, [g](int columna) {

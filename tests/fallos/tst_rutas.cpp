@@ -8,6 +8,7 @@
 #include "data/declaraciones.h"
 #include "views/rejilla.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -26,9 +27,59 @@ int filas_indice() {
 class tst_rutas : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void nombres_de_empresa_data();
+    void nombres_de_empresa();
     void alta_no_sigue_un_enlace();
     void borrado_no_sigue_un_enlace();
 };
+
+void tst_rutas::nombres_de_empresa_data() {
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("inyeccion") << "'; drop table empresas; --";
+    QTest::newRow("comodines y comillas") << "100%_ \"x\" O'Neil";
+    QTest::newRow("barra invertida") << "a\\..\\b";
+    QTest::newRow("sube con barra") << "../../fuera";
+    QTest::newRow("ruta absoluta") << "/tmp/fuera";
+    QTest::newRow("largo") << QString(300, QChar('z'));
+    QTest::newRow("control") << QString("a\tb") + QChar(1) + "\nc";
+    QTest::newRow("emoji y derecha a izquierda") << QString::fromUtf8("😀 Ñandú שלום \u202Eexe.txt");
+    QTest::newRow("tres puntos") << "...";
+    QTest::newRow("guion") << "-rf";
+    QTest::newRow("virgulilla") << "~";
+    QTest::newRow("en blanco") << "   ";
+}
+
+// Whatever the name, the company lands in its own folder inside the program folder or
+// is refused with nothing created.
+void tst_rutas::nombres_de_empresa() {
+    QFETCH(QString, nombre);
+    Entorno e;
+    e.crea_empresa("Primera");
+    const QStringList antes = QDir(e.carpeta()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    modo_edicion = "AÑADIR";
+    frmAltaempresa f;
+    f.txtnombre->setText(nombre); // pasted: skips the key filter
+    f.txtcif->setText("B12345678");
+    f.cmdaceptar->click();
+    QStringList nuevas = QDir(e.carpeta()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &n : antes)
+        nuevas.removeOne(n);
+    QVERIFY(!QFileInfo::exists("/tmp/fuera"));
+    if (filas_indice() == 1) {
+        QVERIFY2(!e.textos().isEmpty(), "ni creada ni rechazada");
+        QCOMPARE(nuevas, QStringList());
+        return;
+    }
+    QCOMPARE(filas_indice(), 2);
+    QCOMPARE(nuevas.size(), 1);
+    bd::Conexion i;
+    i.open(cadena_indice());
+    const QString ruta = i.escalar("select ruta from empresas where idempresa <> 1").toString();
+    const QString programa = QDir(e.carpeta()).canonicalPath() + "/";
+    QCOMPARE(ruta, e.carpeta() + nuevas.first() + "/" + QDate::currentDate().toString("yyyy") + "/");
+    QVERIFY(QDir(ruta).canonicalPath().startsWith(programa));
+    QVERIFY(QFile::exists(ruta + "brisoltgestion.mdb"));
+}
 
 void tst_rutas::alta_no_sigue_un_enlace() {
     Entorno e;

@@ -6,6 +6,7 @@
 #include "parties/frmAltaGenerales.h"
 #include "parties/frmbusqueda.h"
 #include "parties/frmclientes.h"
+#include "received/frmAltaFacturas.h"
 #include "views/rejilla.h"
 
 #include <QClipboard>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void cleanup();
     void en_la_ficha_y_en_la_busqueda_data();
     void en_la_ficha_y_en_la_busqueda();
+    void en_el_numero_de_factura_data();
+    void en_el_numero_de_factura();
 
 private:
     std::unique_ptr<Entorno> e_;
@@ -59,7 +62,8 @@ void tst_texto_hostil::init() {
     // decoys that a wildcard or a broken quote would wrongly find
     conexion.execute("insert into generales (Codgeneral, Nombre, NIF, tipo) values "
                      "(1, 'Obrien Hnos', 'A1', 'cliente'), (2, '100 por cien algo', 'A2', 'cliente'), "
-                     "(3, 'Barra inversa C:ruta', 'A3', 'cliente'), (4, 'xxxxxxxxxx', 'A4', 'cliente')");
+                     "(3, 'Barra inversa C:ruta', 'A3', 'cliente'), (4, 'xxxxxxxxxx', 'A4', 'cliente'), "
+                     "(9, 'Suministros Norte SL', 'B9', 'proveedor')");
 }
 
 void tst_texto_hostil::cleanup() { e_.reset(); }
@@ -122,7 +126,7 @@ void tst_texto_hostil::en_la_ficha_y_en_la_busqueda() {
     QCOMPARE(rs.texto("Observaciones"), texto);
     QCOMPARE(rs.texto("tipo"), QString("cliente"));
     QString despues = antes;
-    despues.replace("generales=4", "generales=5");
+    despues.replace("generales=5", "generales=6");
     QCOMPARE(estructura(), despues);
 
     // found again by its name, and only it
@@ -172,6 +176,43 @@ void tst_texto_hostil::en_la_ficha_y_en_la_busqueda() {
         QTest::mouseClick(l.cmdlimpiar, Qt::LeftButton);
     }
     QCOMPARE(estructura(), despues);
+}
+
+void tst_texto_hostil::en_el_numero_de_factura_data() { en_la_ficha_y_en_la_busqueda_data(); }
+
+// The invoice number travels into the invoice and into each due item's number and text.
+void tst_texto_hostil::en_el_numero_de_factura() {
+    QFETCH(QString, texto);
+    const QString antes = estructura();
+    modo_edicion = "AÑADIR";
+    tipo_factura = "recibida";
+    frmAltaFacturas f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    pega(f.txtnumfac, texto);
+    const QString numero = f.txtnumfac->text();
+    QCOMPARE(numero, texto.left(f.txtnumfac->maxLength()));
+    pega(f.txtcodgeneral, "9");
+    QTest::keyClick(f.txtcodgeneral, Qt::Key_Tab);
+    pega(f.txttotal, "121");
+    QTest::keyClick(f.txttotal, Qt::Key_Tab);
+    QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+    procesa_eventos();
+    if (texto.trimmed().isEmpty()) {
+        QCOMPARE(e_->textos(), QStringList{"Campos 'Numero Factura' , 'Cliente/proveedor' y 'Total' requeridos"});
+        QCOMPARE(estructura(), antes);
+        return;
+    }
+    QVERIFY2(e_->textos().isEmpty(), qPrintable(e_->textos().join('\n')));
+    QCOMPARE(conexion.escalar("select Numfactura from facturas").toString(), numero);
+    bd::Recordset rs("select * from pagos_pendientes", conexion, bd::Cursor::ClavesLectura);
+    QVERIFY(!rs.EOF_());
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        QCOMPARE(rs.texto("numfactura"), numero);
+        QVERIFY(rs.texto("descripcion").endsWith("º Pago de la factura " + numero));
+    }
+    QCOMPARE(conexion.escalar("select count(*) from facturas where Numfactura = ?", {numero}).toInt(), 1);
 }
 
 QTEST_MAIN(tst_texto_hostil)
