@@ -11,6 +11,7 @@
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "parties/frmcps.h"
+#include "received/frmfacturas.h"
 #include "tables/frmformaspago.h"
 #include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
@@ -342,7 +343,9 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
     frmcps f(this);
     f.exec();
 }
-void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
+void MDIPrincipal::mnuFacturas_Click() {
+    abre_lista("frmfacturas", [] { return new frmfacturas; });
+}
 void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
 void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
 
