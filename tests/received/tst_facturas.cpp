@@ -188,9 +188,11 @@ void tst_facturas::abre_desde_el_menu() {
     QCOMPARE(l->GridEx->columna("Idtipoiva").texto_de(6), QString("IVA 21% SOPORTADO"));
     QVERIFY(!l->GridEx->columna("Idfactura").visible());
 
-    // the side pane's entry opens the same window
+    // the side pane's entry opens the same window, which shows what changed meanwhile
+    factura(4, "R-9", 3, "2026-12-01", "recibida", 1);
     p_->mnuFacturas_Click();
     QCOMPARE(p_->area()->subWindowList().size(), 1);
+    QCOMPARE(numeros(l).last(), QString("R-9"));
 }
 
 void tst_facturas::nueva_y_editada_desde_la_lista() {
