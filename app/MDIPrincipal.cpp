@@ -10,7 +10,9 @@
 #include "parties/frmclientes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "issued/frmfacturas2.h"
 #include "parties/frmcps.h"
+#include "payments/frmpagospendientes.h"
 #include "received/frmfacturas.h"
 #include "tables/frmformaspago.h"
 #include "tables/frmtiposiva.h"
@@ -68,7 +70,7 @@ MDIPrincipal::MDIPrincipal(QWidget *padre) : QMainWindow(padre) {
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         actualiza_menu_ventana();
         // list screens make their grid the target of the "&Ver" menu
-        if (sub && sub->widget())
+        if (sub && sub->widget() && sub->widget()->metaObject()->indexOfMethod("activa()") >= 0)
             QMetaObject::invokeMethod(sub->widget(), "activa");
     });
 }
@@ -234,7 +236,7 @@ QWidget *MDIPrincipal::abre_lista(const QString &nombre, const std::function<QWi
     QWidget *w = abre_hijo(nombre, fabrica);
     if (w && w->parentWidget())
         w->parentWidget()->showMaximized();
-    if (w)
+    if (w && w->metaObject()->indexOfMethod("activa()") >= 0)
         QMetaObject::invokeMethod(w, "activa");
     return w;
 }
@@ -249,7 +251,7 @@ void MDIPrincipal::cierra_hijos() {
 }
 
 void MDIPrincipal::recarga_hijo(const QString &nombre) {
-    if (QWidget *w = hijo(nombre))
+    if (QWidget *w = hijo(nombre); w && w->metaObject()->indexOfMethod("recarga()") >= 0)
         QMetaObject::invokeMethod(w, "recarga");
 }
 
@@ -346,8 +348,12 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
 void MDIPrincipal::mnuFacturas_Click() {
     abre_lista("frmfacturas", [] { return new frmfacturas; });
 }
-void MDIPrincipal::mnuEmisionFacturas_Click() { no_disponible(); }
-void MDIPrincipal::mnuCobrosPagos_Click() { no_disponible(); }
+void MDIPrincipal::mnuEmisionFacturas_Click() {
+    abre_lista("frmfacturas2", [] { return new frmfacturas2; });
+}
+void MDIPrincipal::mnuCobrosPagos_Click() {
+    abre_lista("frmpagospendientes", [] { return new frmpagospendientes; });
+}
 
 // ---------------------------------------------------------------- Herramientas
 

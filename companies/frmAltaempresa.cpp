@@ -39,6 +39,8 @@ protected:
         if (t.isEmpty() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || k->key() == Qt::Key_Backspace)
             return false;
         const QChar c = t[0];
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return false; // tab, escape and the other control keys
         const bool vale = (c >= 'A' && c <= 'z' && c != '\\') || (c >= '0' && c <= '9') || c == ' ';
         return !vale;
     }

@@ -73,8 +73,8 @@ public:
     // The statement of the current conditions (search start, conditions, search end),
     // with every typed value in its safe form.
     QString sentencia_busqueda() const;
-    // The quick filter's statement for a text.
-    QString sentencia_filtro(const QString &texto) const;
+    // The quick filter's statement for a text (members with a joined filter override it).
+    virtual QString sentencia_filtro(const QString &texto) const;
     // The selection formula of the selected rows, or the member's default.
     QString sentencia_seleccion() const;
     // Toolbar button of a key ("nuevo", "editar", "borrar", "buscar", "refrescar",

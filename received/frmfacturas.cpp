@@ -104,10 +104,6 @@ frmfacturas::frmfacturas(QWidget *padre) : frmlista(miembro_facturas(), padre) {
     for (QPushButton *limpiar : {cmdlimpiar, cmdlimpiar2})
         connect(limpiar, &QPushButton::clicked, this, [this] { combotipo->setCurrentIndex(0); });
 
-    // The quick filter looks in the invoice number and in the party's name.
-    disconnect(txtfiltro, &QLineEdit::textEdited, this, nullptr);
-    connect(txtfiltro, &QLineEdit::textEdited, this, [this](const QString &t) { enlaza(sentencia_rapida(t)); });
-
     // F2 anywhere in the window searches the party or VAT type chosen in the search panel.
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(f2, &QShortcut::activated, this, [this] {
@@ -200,7 +196,8 @@ QString frmfacturas::sentencia_fechas() const {
            "# order by fecha ASC, idfactura ASC";
 }
 
-QString frmfacturas::sentencia_rapida(const QString &texto) const {
+// The quick filter looks in the invoice number and in the party's name.
+QString frmfacturas::sentencia_filtro(const QString &texto) const {
     const QString patron = (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%";
     return "select f.* from facturas as f inner join generales as g on f.Codgeneral=g.Codgeneral where "
            "f.[Numfactura] like '" +
@@ -397,7 +394,7 @@ bool frmfacturas::accion(const QString &clave) {
         // where the quick filter looks for the text: anywhere, or at the start
         al_principio_ = clave == "principio";
         if (!txtfiltro->text().isEmpty())
-            enlaza(sentencia_rapida(txtfiltro->text()));
+            enlaza(sentencia_filtro(txtfiltro->text()));
     } else {
         return false;
     }

@@ -25,7 +25,7 @@ public:
     // The statement of the type selector's entry, and of the date filter for the dates chosen now.
     QString sentencia_tipo() const;
     QString sentencia_fechas() const;
-    QString sentencia_rapida(const QString &texto) const;
+    QString sentencia_filtro(const QString &texto) const override;
     // The day "M" and "A" count from: today, unless another day was set.
     QDate hoy() const { return hoy_.isValid() ? hoy_ : QDate::currentDate(); }
     void fija_hoy(const QDate &dia) { hoy_ = dia; }

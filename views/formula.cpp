@@ -16,7 +16,7 @@ namespace {
 constexpr int kProfundidadMaxima = 64;
 
 const QString kAyuda = QStringLiteral(
-    "Sólo se admiten campos escritos {tabla.campo}, números, textos entre comillas, "
+    "Sólo se admiten campos escritos {tabla.campo}, números, textos entre comillas, true, false, "
     "las comparaciones =, <>, <, >, <=, >= y las palabras and, or, not con paréntesis.");
 
 struct Simbolo {
@@ -172,7 +172,11 @@ std::vector<Simbolo> trocea(const QString &t) {
                 s.tipo = Simbolo::Tipo::O;
             else if (p == "not")
                 s.tipo = Simbolo::Tipo::No;
-            else
+            else if (p == "true" || p == "false") {
+                // yes/no columns hold 1 and 0
+                s.tipo = Simbolo::Tipo::Numero;
+                s.valor = qint64(p == "true" ? 1 : 0);
+            } else
                 rechaza(i + 1, QString("no se admite «%1»").arg(palabra));
             s.texto = palabra;
             i = j;

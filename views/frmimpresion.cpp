@@ -4,7 +4,6 @@
 #include "app/MDIPrincipal.h"
 #include "app/mensajes.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,19 +16,11 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
 constexpr int kMargenVista = 16;  // grey border around the page, in pixels
-
-// Restores the pointer however the preparation ends.
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
 
 } // namespace
 
@@ -112,7 +103,8 @@ frmimpresion::frmimpresion(const informes::Peticion &peticion, std::unique_ptr<i
     cmbZoom_->addItem("Ancho de página", -2.0);
     for (int z : {50, 75, 100, 125, 150, 200, 300})
         cmbZoom_->addItem(QString("%1 %").arg(z), z / 100.0);
-    cmbZoom_->setCurrentIndex(1);
+    // an upright page (an invoice, a receipt) is seen whole; a wide listing fills the width
+    cmbZoom_->setCurrentIndex(documento_->ancho > documento_->alto ? 1 : 0);
     lblZoom->setBuddy(cmbZoom_);
 
     barra->addWidget(cmdCerrar_);
@@ -139,6 +131,9 @@ frmimpresion::frmimpresion(const informes::Peticion &peticion, std::unique_ptr<i
     vista_ = new VistaPagina(*documento_, area_);
     vista_->setObjectName("vista");
     area_->setWidget(vista_);
+    // the fitting zooms follow the size of the preview area
+    area_->installEventFilter(this);
+    area_->viewport()->installEventFilter(this);
 
     auto *principal = new QVBoxLayout(this);
     principal->setContentsMargins(0, 0, 0, 0);
@@ -211,8 +206,9 @@ void frmimpresion::aplica_zoom() {
     const double elegido = cmbZoom_->currentData().toDouble();
     double z = elegido;
     if (elegido < 0) {
-        // fit the page (or its width) into the visible area
-        const QSize visible = area_->viewport()->size() - QSize(2 * kMargenVista, 2 * kMargenVista);
+        // fit the page (or its width) into the area, leaving room for a vertical scroll bar
+        // whether it shows or not, so that its coming and going does not change the zoom
+        const QSize visible = area_->contentsRect().size() - QSize(2 * kMargenVista, 2 * kMargenVista);
         const double puntos = logicalDpiX() / informes::kUnidadesPorPulgada;
         const double por_ancho = std::max(1, visible.width() - area_->verticalScrollBar()->sizeHint().width()) /
                                  (documento_->ancho * puntos);
@@ -223,10 +219,24 @@ void frmimpresion::aplica_zoom() {
     vista_->fija(vista_->pagina(), z);
 }
 
-void frmimpresion::resizeEvent(QResizeEvent *e) {
-    QWidget::resizeEvent(e);
-    if (cmbZoom_->currentData().toDouble() < 0)
+bool frmimpresion::eventFilter(QObject *objeto, QEvent *e) {
+    if (objeto == area_ && e->type() == QEvent::Resize && cmbZoom_->currentData().toDouble() < 0)
         aplica_zoom();
+    if (objeto == area_->viewport() && e->type() == QEvent::Wheel) {
+        // rolling on past the end of a page turns it, as in any document viewer
+        const int giro = static_cast<QWheelEvent *>(e)->angleDelta().y();
+        QScrollBar *barra = area_->verticalScrollBar();
+        if (giro < 0 && barra->value() == barra->maximum() && pagina() < paginas()) {
+            siguiente();
+            return true;
+        }
+        if (giro > 0 && barra->value() == barra->minimum() && pagina() > 1) {
+            anterior();
+            barra->setValue(barra->maximum());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, e);
 }
 
 frmimpresion *abre_informe(QWidget *padre, const QString &titulo) {
@@ -236,7 +246,7 @@ frmimpresion *abre_informe(QWidget *padre, const QString &titulo) {
 frmimpresion *abre_informe(const informes::Peticion &peticion, QWidget *padre, const QString &titulo) {
     std::unique_ptr<informes::Documento> documento;
     try {
-        const CursorEspera espera;
+        const informes::CursorEspera espera;
         documento = informes::genera(peticion);
     } catch (const informes::ErrorInforme &e) {
         mensajes::error(e.mensaje(), titulo, padre);

@@ -41,7 +41,7 @@ public Q_SLOTS:
     void ir_a(int pagina);
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *e) override;
 
 private:
     void aplica_zoom();

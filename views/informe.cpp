@@ -7,6 +7,7 @@
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,9 @@
 #include <QStandardPaths>
 
 namespace informes {
+
+CursorEspera::CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
 
 ErrorInforme::ErrorInforme(const QString &mensaje) : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
 
@@ -76,6 +80,7 @@ bool guarda_pdf(const Documento &documento, QWidget *padre) {
     if (!fichero.endsWith(".pdf", Qt::CaseInsensitive))
         fichero += ".pdf";
     try {
+        const CursorEspera espera;
         documento.exporta_pdf(fichero);
     } catch (const ErrorInforme &e) {
         mensajes::error(e.mensaje(), "Exportar a PDF", padre);
@@ -109,6 +114,7 @@ bool imprime(const Documento &documento, QWidget *padre) {
     if (!aceptado)
         return false;
     try {
+        const CursorEspera espera;
         documento.imprime(impresora);
     } catch (const ErrorInforme &e) {
         mensajes::error(e.mensaje(), "Imprimir", padre);

@@ -24,7 +24,21 @@ namespace {
 using Dato = kainjow::mustache::data;
 using ListaDatos = kainjow::mustache::basic_list<std::string>;
 
-std::string s(const QString &t) { return t.toStdString(); }
+// Control characters (other than tab and line ends) cannot stand in the page markup.
+QString sin_controles(const QString &t) {
+    QString r;
+    for (QChar c : t)
+        if (c.unicode() >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            r += c;
+    return r;
+}
+
+std::string s(const QString &t) {
+    for (QChar c : t)
+        if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return sin_controles(t).toStdString();
+    return t.toStdString();
+}
 
 // Appends without copying the row: kainjow only offers a copying push_back.
 void anade(Dato &lista, Dato &&fila) {
@@ -164,11 +178,13 @@ public:
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
-        const std::string r = pagina.render(raiz);
+        // straight into the result: a long report's page is tens of megabytes
+        QByteArray r;
+        pagina.render(raiz, [&r](const std::string &trozo) { r.append(trozo.data(), qsizetype(trozo.size())); });
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
-        return QByteArray(r.data(), qsizetype(r.size()));
+        return r;
     }
 
 private:

@@ -195,6 +195,8 @@ private:
         }
         if (r_.hasError())
             falla(r_.errorString());
+        if (!crudo.contains('\n'))
+            return std::move(crudo).simplified();
         QStringList lineas = crudo.split('\n');
         for (QString &l : lineas)
             l = l.simplified();
@@ -261,10 +263,13 @@ private:
             if (r_.name() != u"c")
                 falla(QString("dentro de una fila sólo puede ir <c>, no <%1>").arg(r_.name().toString()));
             Celda c;
-            c.span = int(numero(u"span", 1, 1, 200));
-            c.alinea = alineacion(u"alinea", 0);
-            c.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
-            c.color = color(u"color", 0);
+            // most cells carry no attributes: skip looking for each one
+            if (!r_.attributes().isEmpty()) {
+                c.span = int(numero(u"span", 1, 1, 200));
+                c.alinea = alineacion(u"alinea", 0);
+                c.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
+                c.color = color(u"color", 0);
+            }
             c.texto = contenido();
             f.celdas.push_back(std::move(c));
         }
@@ -319,6 +324,11 @@ private:
                 t->encabezado.push_back(std::move(f));
             } else if (n == u"fila") {
                 Fila f;
+                if (r_.attributes().isEmpty()) {
+                    fila(f, *t);
+                    t->filas.push_back(std::move(f));
+                    continue;
+                }
                 if (tiene(u"tipo")) {
                     const QString tipo = attr(u"tipo").trimmed().toLower();
                     if (tipo == "total")

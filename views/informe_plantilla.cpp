@@ -1,6 +1,7 @@
 #include "views/informe_plantilla.h"
 #include "views/informe.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -212,7 +213,9 @@ private:
 
 } // namespace
 
-Plantilla Plantilla::lee(const QString &fichero) {
+Plantilla Plantilla::lee(const QString &pedido) {
+    // paths use '/'; a caller that joins the folder and a "\\name.rpt" still finds the file
+    const QString fichero = pedido.isEmpty() ? pedido : QDir::cleanPath(QString(pedido).replace('\\', '/'));
     Plantilla p;
     p.fichero = fichero;
     p.nombre_fichero = QFileInfo(fichero).fileName();

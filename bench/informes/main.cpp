@@ -129,7 +129,7 @@ int main(int argc, char **argv) {
         }
         linea("vista_una_pagina_ms", segundos(t) * 1000, "ms");
         doc.reset();
-        linea("liberar_s", segundos(t), "s");
+        t.restart();
 
         p.fichero = ruta_empresa + "ivarepercutido.rpt";
         informes::genera(p);
@@ -144,5 +144,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     conexion.close();
+    // the most memory the process held at any moment
+    QFile estado("/proc/self/status");
+    if (estado.open(QIODevice::ReadOnly))
+        for (const QByteArray &l : estado.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                linea("memoria_maxima_mb", l.mid(6).trimmed().split(' ').first().toDouble() / 1024.0, "MB");
     return 0;
 }

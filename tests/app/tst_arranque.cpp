@@ -37,7 +37,11 @@ void teclea(QLineEdit *campo, const QString &texto) {
 }
 
 void rellena(frmAltaempresa *f, const QString &nombre, const QString &cif) {
+    QApplication::setActiveWindow(f);
     teclea(f->txtnombre, nombre);
+    QTest::keyClick(f->txtnombre, Qt::Key_Tab); // Tab moves on and leaves the name as it is
+    QCOMPARE(f->txtnombre->text(), nombre);
+    QVERIFY(f->txtdireccion->hasFocus());
     teclea(f->txtcif, cif);
     teclea(f->txtdireccion, "C/ Mayor, 3");
     teclea(f->txtcp, "08901");

@@ -69,6 +69,8 @@ void tst_informe_formula::aceptadas_data() {
                                      << QVariantList{"Pérez \"Hijo\""};
     QTest::newRow("texto con sql dentro queda en el valor")
         << "{generales.Nombre}='x'' or ''1''=''1'" << "(generales.nombre = ?)" << QVariantList{"x' or '1'='1"};
+    QTest::newRow("si y no") << "{empresas.abierta}=True or {empresas.abierta} <> false"
+                             << "((empresas.abierta = ?) OR (empresas.abierta <> ?))" << QVariantList{1LL, 0LL};
     QTest::newRow("blancos dentro de la llave") << "{ generales . codgeneral }=1" << "(generales.codgeneral = ?)"
                                                 << QVariantList{1LL};
 }

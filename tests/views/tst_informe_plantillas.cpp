@@ -180,6 +180,7 @@ void tst_informe_plantillas::todas_dan_pdf_data() {
     QTest::newRow("pendientescobro") << "pendientescobro.rpt" << "" << "Cobros pendientes";
     QTest::newRow("pendientespago") << "pendientespago.rpt" << "({generales.codgeneral}=11)" << "Pagos pendientes";
     QTest::newRow("reciboss") << "reciboss.rpt" << "" << "RECIBO";
+    QTest::newRow("con barra invertida") << "\\factura.rpt" << "{Emision_facturas.Idfactura}=7" << "FACTURA";
 }
 
 void tst_informe_plantillas::todas_dan_pdf() {
@@ -210,6 +211,11 @@ void tst_informe_plantillas::lista_de_clientes_y_seleccion() {
     QVERIFY(todos.contains("TALLERES O'NEILL SA"));
     QVERIFY(!todos.contains("PAPELERÍA"));
     QVERIFY(todos.contains("Total: 3 clientes"));
+    // texts with markup characters or control characters pasted into them print as they are
+    conexion.execute("update generales set Direccion = ? where Codgeneral = 2", {QString("Avda. <Rioja> & \"10\"\x0b")});
+    const QString marcas = informe("listaclientes.rpt", "({generales.codgeneral}=2) ");
+    conexion.execute("update generales set Direccion = 'Avda. Rioja 10' where Codgeneral = 2");
+    QVERIFY2(marcas.contains("Avda. <Rioja> & \"10\"\t"), qPrintable(marcas));
     const QString dos = informe("listaclientes.rpt", "({generales.codgeneral}=3 or {generales.codgeneral}=10) ");
     QVERIFY(dos.contains("TALLERES O'NEILL SA"));
     QVERIFY2(!dos.contains("PAPELERÍA"), "una lista de clientes no muestra proveedores");
@@ -232,6 +238,9 @@ void tst_informe_plantillas::empresas_del_indice() {
     QCOMPARE(campos(t, "Ferretería López\t2026").last(), QString("Sí"));
     QCOMPARE(campos(t, "Otra Empresa").last(), QString("No"));
     QVERIFY(t.contains("Total: 2 empresas, 2 ejercicios"));
+    const QString abiertas = informe("empresas.rpt", "{empresas.abierta}=true");
+    QVERIFY(abiertas.contains("Total: 1 empresas, 1 ejercicios"));
+    QVERIFY(!abiertas.contains("Otra Empresa"));
     // the open company is still the first one
     QVERIFY(ruta_empresa.contains("Ferretería López"));
 }

@@ -6,7 +6,9 @@
 #include "views/frmimpresion.h"
 #include "views/informe_documento.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -138,6 +140,28 @@ void tst_informe_visor::previsualiza_con_paginas_y_zoom() {
     pagina->selectAll();
     QTest::keyClicks(pagina, "1");
     QTest::keyClick(pagina, Qt::Key_Enter);
+    QCOMPARE(v->pagina(), 1);
+    QApplication::setActiveWindow(principal_.get());
+    QVERIFY(QTest::qWaitForWindowActive(principal_.get()));
+    QTest::keyClick(v, Qt::Key_PageDown);
+    QCOMPARE(v->pagina(), 2);
+    QTest::keyClick(v, Qt::Key_PageUp);
+    QCOMPARE(v->pagina(), 1);
+
+    // the wheel at the end of a page goes on to the next one, and back
+    QWidget *visor = v->findChild<QWidget *>("crviewer");
+    auto rueda = [&](int giro) {
+        QWidget *vp = static_cast<QAbstractScrollArea *>(visor)->viewport();
+        QWheelEvent e(QPointF(10, 10), vp->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, giro), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+    };
+    auto *barra = static_cast<QAbstractScrollArea *>(visor)->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    rueda(-120);
+    QCOMPARE(v->pagina(), 2);
+    QCOMPARE(barra->value(), 0);
+    rueda(120);
     QCOMPARE(v->pagina(), 1);
 
     auto *zoom = v->findChild<QComboBox *>("cmbZoom");

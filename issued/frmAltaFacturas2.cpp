@@ -1,0 +1,1014 @@
+#include "issued/frmAltaFacturas2.h"
+#include "app/MDIPrincipal.h"
+#include "app/mensajes.h"
+#include "data/declaraciones.h"
+#include "issued/calculo_lineas.h"
+#include "issued/lineas_factura.h"
+#include "parties/frmAltaGenerales.h"
+#include "parties/frmbusqueda.h"
+#include "received/vencimientos.h"
+#include "views/rejilla.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTiposIva = QStringLiteral("select * from tipoiva where tipo <> 'soportado'");
+const QString kNoExiste = QStringLiteral("El Código del Proveedor/Cliente introducido no existe");
+const QString kSinIds = QStringLiteral("No se pueden dar de alta más facturas en este ejercicio: se ha llegado al "
+                                       "número de factura máximo (%1).");
+
+QLabel *etiqueta(const QString &texto, QWidget *campo, QWidget *padre) {
+    auto *l = new QLabel(texto, padre);
+    l->setBuddy(campo);
+    return l;
+}
+
+QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
+
+// Busy pointer for the lifetime of the object.
+struct CursorEspera {
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+ColumnaLinea tipo_columna(const QString &clave) {
+    if (clave == "linea")
+        return ColumnaLinea::Numero;
+    if (clave == "precio" || clave == "cantidad" || clave == "dto")
+        return ColumnaLinea::Importe;
+    return ColumnaLinea::Libre;
+}
+
+QVariant nulo_o(const QVariant &v, bool nulo) { return nulo ? QVariant() : v; }
+
+} // namespace
+
+frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
+    setObjectName("frmAltaFacturas2");
+    setWindowTitle("Facturas Emitidas");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    edicion_ = modo_edicion == "MODIFICAR";
+
+    lbltitulo = new QLabel("  NUEVA FACTURA", this);
+    lbltitulo->setObjectName("lbltitulo");
+    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+
+    auto caja = [this](const char *nombre, int maximo, QWidget *padre_caja = nullptr) {
+        auto *e = new QLineEdit(padre_caja ? padre_caja : this);
+        e->setObjectName(nombre);
+        if (maximo > 0)
+            e->setMaxLength(maximo);
+        return e;
+    };
+    auto fecha = [this](const char *nombre) {
+        auto *d = new QDateEdit(QDate::currentDate(), this);
+        d->setObjectName(nombre);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("dd/MM/yyyy");
+        return d;
+    };
+    auto boton_dialogo = [this](const QString &texto, const char *nombre) {
+        auto *b = new QPushButton(texto, this);
+        b->setObjectName(nombre);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QFont negrita = font();
+    negrita.setBold(true);
+
+    // ---- header
+    txtnumfac = caja("txtnumfac", 50);
+    DTPfecha = fecha("DTPfecha");
+    txtcodgeneral = caja("txtcodgeneral", 9);
+    instala_solo_numeros(txtcodgeneral);
+    cmdbuscageneral = boton_dialogo("...", "cmdbuscageneral");
+    cmdanadirgeneral = boton_dialogo("+", "cmdañadirgeneral");
+    txtnombre = caja("txtnombre", 40);
+    txtnombre->setReadOnly(true);
+    txtnombre->setFocusPolicy(Qt::NoFocus);
+    combovenc = new QComboBox(this);
+    combovenc->setObjectName("combovenc");
+    combovenc->setEditable(true);
+    combovenc->setInsertPolicy(QComboBox::NoInsert);
+    txtcodigo = caja("txtcodigo", 8);
+    txtcodigo->setReadOnly(true);
+    auto *lblcodigo = etiqueta("Codigo:", txtcodigo, this);
+    // The invoice's id is internal: it is not shown.
+    txtcodigo->hide();
+    lblcodigo->hide();
+
+    auto *cabecera = new QGridLayout;
+    cabecera->addWidget(etiqueta("Nº Factura:", txtnumfac, this), 0, 0);
+    cabecera->addWidget(txtnumfac, 0, 1);
+    cabecera->addWidget(etiqueta("Fecha: ", DTPfecha, this), 0, 2);
+    cabecera->addWidget(DTPfecha, 0, 3);
+    cabecera->addWidget(etiqueta("Cliente:", txtcodgeneral, this), 1, 0);
+    auto *fila_cliente = new QHBoxLayout;
+    fila_cliente->addWidget(txtcodgeneral, 1);
+    fila_cliente->addWidget(cmdbuscageneral);
+    fila_cliente->addWidget(cmdanadirgeneral);
+    cabecera->addLayout(fila_cliente, 1, 1);
+    cabecera->addWidget(etiqueta("Nombre:", txtnombre, this), 1, 2);
+    cabecera->addWidget(txtnombre, 1, 3);
+    cabecera->addWidget(etiqueta("Forma pago:", combovenc, this), 2, 0);
+    cabecera->addWidget(combovenc, 2, 1);
+    cabecera->addWidget(lblcodigo, 2, 2);
+    cabecera->addWidget(txtcodigo, 2, 3);
+    cabecera->setColumnMinimumWidth(1, 200);
+    cabecera->setColumnMinimumWidth(3, 280);
+
+    // ---- foot
+    chkpagada = new QCheckBox(" Pagada", this);
+    chkpagada->setObjectName("chkpagada");
+    Framepago = new QFrame(this);
+    Framepago->setObjectName("Framepago");
+    Framepago->setFrameShape(QFrame::StyledPanel);
+    DTPpagada = fecha("DTPpagada");
+    DTPpagada->setParent(Framepago);
+    lblfechapago = etiqueta("Fecha: ", DTPpagada, Framepago);
+    lblfechapago->setObjectName("lblfechapago");
+    auto *capa_pago = new QHBoxLayout(Framepago);
+    capa_pago->addWidget(lblfechapago);
+    capa_pago->addWidget(DTPpagada);
+    Label4 = new QLabel("* Solo para facturas con un único vencimiento", this);
+    Label4->setObjectName("Label4");
+    txttotal = caja("txttotal", 0);
+    txttotal->setReadOnly(true);
+    txttotal->setFont(negrita);
+    txttotal->setAlignment(Qt::AlignRight);
+    auto *lbltotal = etiqueta("TOTAL FACTURA", txttotal, this);
+    lbltotal->setFont(negrita);
+    cmdaceptar = boton_dialogo("Aceptar", "cmdaceptar");
+    cmdcancelar = boton_dialogo("Cancelar", "cmdcancelar");
+
+    // Enter moves on in the fields; each base does the same for its own fields and
+    // leaves Enter to its grid, which stores the row with it.
+    enter_como_tab(this);
+
+    // ---- the two bases
+    XTab = new QTabWidget(this);
+    XTab->setObjectName("XTab");
+    XTab->addTab(crea_base(0, "GridExlineas1", "toolbar", QString()), "Base imponible 1");
+    XTab->addTab(crea_base(1, "GridEXlineas2", "Toolbar2", "2"), "Base imponible 2");
+    combotipoiva = bases_[0].combo;
+    combotipoiva2 = bases_[1].combo;
+    toolbar = bases_[0].barra;
+    Toolbar2 = bases_[1].barra;
+    GridExlineas1 = bases_[0].rejilla;
+    GridEXlineas2 = bases_[1].rejilla;
+    txtbaseimp = bases_[0].base;
+    txtbaseimp2 = bases_[1].base;
+    txtretencion = bases_[0].retencion;
+    txtretencion2 = bases_[1].retencion;
+    txtiva = bases_[0].iva;
+    txtiva2 = bases_[1].iva;
+    txttotal1 = bases_[0].total;
+    txttotal2 = bases_[1].total;
+    ShortcutCaption2 = bases_[0].pagina->findChild<QLabel *>("ShortcutCaption2");
+    ShortcutCaption1 = bases_[1].pagina->findChild<QLabel *>("ShortcutCaption1");
+
+    auto *pie = new QGridLayout;
+    pie->addWidget(chkpagada, 0, 0);
+    pie->addWidget(Framepago, 0, 1);
+    pie->addWidget(Label4, 1, 0, 1, 2);
+    pie->setColumnStretch(2, 1);
+    pie->addWidget(lbltotal, 0, 3);
+    pie->addWidget(txttotal, 0, 4);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(cmdaceptar);
+    botones->addWidget(cmdcancelar);
+
+    auto *capa = new QVBoxLayout(this);
+    capa->addWidget(lbltitulo);
+    capa->addLayout(cabecera);
+    capa->addWidget(XTab, 1);
+    capa->addLayout(pie);
+    capa->addLayout(botones);
+
+    connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaFacturas2::cmdaceptar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaFacturas2::cmdcancelar_Click);
+    connect(cmdbuscageneral, &QPushButton::clicked, this, &frmAltaFacturas2::cmdbuscageneral_Click);
+    connect(cmdanadirgeneral, &QPushButton::clicked, this, &frmAltaFacturas2::cmdanadirgeneral_Click);
+    connect(chkpagada, &QCheckBox::toggled, this, &frmAltaFacturas2::chkpagada_Click);
+    txtcodgeneral->installEventFilter(this);
+    for (const Base &b : bases_)
+        b.retencion->installEventFilter(this);
+
+    for (int b = 0; b < 2; ++b) {
+        configura_rejilla(b);
+        enlaza_eventos(b);
+    }
+
+    try {
+        for (int b = 0; b < 2; ++b)
+            vacia_combo(b);
+        carga_combo("select * from formas_pago", combovenc);
+        if (edicion())
+            carga_edicion();
+        else
+            carga_nueva();
+        if (puede_abrirse_) {
+            for (int b = 0; b < 2; ++b)
+                enlaza_rejilla(b);
+            if (edicion())
+                for (int b = 0; b < 2; ++b)
+                    if (bases_[b].rejilla->filas() == 0)
+                        XTab->setTabEnabled(b, false);
+            calcula_base(1);
+            calcula_base(2);
+        }
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", parentWidget());
+        puede_abrirse_ = false;
+    }
+    chkpagada->setChecked(false);
+    chkpagada_Click();
+    for (int b = 0; b < 2; ++b)
+        if (XTab->isTabEnabled(b)) {
+            XTab->setCurrentIndex(b);
+            break;
+        }
+
+    setFixedSize(sizeHint());
+}
+
+QWidget *frmAltaFacturas2::crea_base(int b, const QString &nombre_rejilla, const QString &nombre_barra,
+                                     const QString &sufijo) {
+    Base &base = bases_[b];
+    auto *pagina = new QWidget(this);
+    pagina->setObjectName("pagina" + QString::number(b + 1));
+    base.pagina = pagina;
+
+    base.combo = new QComboBox(pagina);
+    base.combo->setObjectName(b == 0 ? "combotipoiva" : "combotipoiva2");
+    base.combo->setMinimumWidth(220);
+    auto *banda = etiqueta("    Tipo de Iva", base.combo, pagina);
+    banda->setObjectName(b == 0 ? "ShortcutCaption2" : "ShortcutCaption1");
+    banda->setStyleSheet("background:#5f7f9f; color:white; font-weight:bold; padding:3px;");
+
+    auto importe = [pagina](const QString &nombre, bool solo_lectura) {
+        auto *e = new QLineEdit(pagina);
+        e->setObjectName(nombre);
+        e->setAlignment(Qt::AlignRight);
+        e->setReadOnly(solo_lectura);
+        if (solo_lectura)
+            e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    base.base = importe("txtbaseimp" + sufijo, true);
+    base.retencion = importe("txtretencion" + sufijo, false);
+    base.retencion->setMaxLength(8);
+    instala_solo_importes(base.retencion);
+    base.iva = importe("txtiva" + sufijo, true);
+    base.total = importe(b == 0 ? "txttotal1" : "txttotal2", true);
+    QFont negrita = base.total->font();
+    negrita.setBold(true);
+    base.total->setFont(negrita);
+
+    enter_como_tab(pagina);
+
+    base.barra = new QToolBar(pagina);
+    base.barra->setObjectName(nombre_barra);
+    base.barra->setOrientation(Qt::Vertical);
+    base.barra->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    struct Boton {
+        const char *clave, *consejo;
+        QStyle::StandardPixmap icono;
+    };
+    // "Comparar línea" and the fortnightly copy have no meaning here and are not offered.
+    static const Boton botones[] = {
+        {"Nuevo", "Nueva línea", QStyle::SP_FileIcon},
+        {"Guardar", "Guardar", QStyle::SP_DialogSaveButton},
+        {"Borrar", "Borrar", QStyle::SP_TrashIcon},
+        {"arriba", "Aumentar posicion en la lista", QStyle::SP_ArrowUp},
+        {"abajo", "Disminuir posicion en la lista", QStyle::SP_ArrowDown},
+        {"Duplicar", "Duplica linea seleccionada", QStyle::SP_FileDialogNewFolder},
+    };
+    for (const Boton &bt : botones) {
+        QAction *a = base.barra->addAction(style()->standardIcon(bt.icono), bt.consejo);
+        a->setObjectName(bt.clave);
+        a->setToolTip(bt.consejo);
+        const QString clave = bt.clave;
+        connect(a, &QAction::triggered, this, [this, b, clave] { accion_barra(b, clave); });
+    }
+
+    base.rejilla = new Rejilla(pagina);
+    base.rejilla->setObjectName(nombre_rejilla);
+    base.rejilla->setMinimumSize(640, 220);
+
+    auto *arriba = new QHBoxLayout;
+    arriba->addWidget(banda);
+    arriba->addWidget(base.combo);
+    arriba->addStretch();
+    auto *medio = new QHBoxLayout;
+    medio->addWidget(base.barra);
+    medio->addWidget(base.rejilla, 1);
+    auto *importes = new QHBoxLayout;
+    importes->addWidget(etiqueta(b == 0 ? "Base imponible 1: " : "Base imponible 2: ", base.base, pagina));
+    importes->addWidget(base.base);
+    importes->addWidget(etiqueta("Retencion:", base.retencion, pagina));
+    importes->addWidget(base.retencion);
+    importes->addWidget(new QLabel("%", pagina));
+    importes->addWidget(etiqueta("IVA :", base.iva, pagina));
+    importes->addWidget(base.iva);
+    auto *lbltotal = etiqueta("TOTAL", base.total, pagina);
+    lbltotal->setFont(negrita);
+    importes->addWidget(lbltotal);
+    importes->addWidget(base.total);
+    auto *capa = new QVBoxLayout(pagina);
+    capa->addLayout(arriba);
+    capa->addLayout(medio, 1);
+    capa->addLayout(importes);
+
+    connect(base.combo, &QComboBox::activated, this, [this, b] { cambia_tipoiva(b); });
+    return pagina;
+}
+
+void frmAltaFacturas2::configura_rejilla(int b) {
+    Rejilla *g = bases_[b].rejilla;
+    auto oculta = [g](const QString &clave) {
+        ColumnaRejilla &c = g->agrega_columna(clave, clave, clave);
+        c.fija_visible(false);
+        c.fija_tipo_edicion(TipoEdicion::Ninguno);
+    };
+    auto numerica = [g](const QString &clave, const QString &titulo, int ancho, TipoEdicion edicion) {
+        ColumnaRejilla &c = g->agrega_columna(clave, titulo, clave);
+        c.fija_ancho(ancho);
+        c.fija_alineacion(Qt::AlignRight | Qt::AlignVCenter);
+        c.fija_tipo_orden(TipoOrden::Numerico);
+        c.fija_tipo_edicion(edicion);
+    };
+    oculta("idlinea");
+    oculta("idfactura");
+    ColumnaRejilla &num = g->agrega_columna("linea", "Num.", "linea");
+    num.fija_ancho(45);
+    num.fija_alineacion(Qt::AlignCenter);
+    num.fija_tipo_orden(TipoOrden::Numerico);
+    ColumnaRejilla &desc = g->agrega_columna("Descripcion", "Descripcion", "Descripcion");
+    desc.fija_ancho(300);
+    desc.fija_longitud_maxima(250);
+    numerica("precio", "Precio", 80, TipoEdicion::Texto);
+    numerica("cantidad", "Cantidad", 70, TipoEdicion::Texto);
+    numerica("dto", "Dto%", 55, TipoEdicion::Texto);
+    oculta("iva");
+    oculta("idiva");
+    numerica("total", "Total", 85, TipoEdicion::Ninguno);
+    g->fija_fila_nueva(true);
+    g->fija_permite_borrar(true);
+    g->fija_permite_editar(true);
+    g->fija_cabeceras_fila(true);
+    g->fija_colores_alternos(true);
+    g->fija_caja_agrupar(false);
+    g->fija_multiseleccion(false);
+}
+
+void frmAltaFacturas2::enlaza_eventos(int b) {
+    Rejilla *g = bases_[b].rejilla;
+
+    connect(g, &Rejilla::antes_de_editar, this, [g](int columna, bool &cancelar) {
+        const QString clave = g->columna(columna).clave();
+        if (clave == "linea")
+            cancelar = g->fila_actual() != Rejilla::FilaNueva;
+        else
+            cancelar = !(clave == "Descripcion" || clave == "precio" || clave == "cantidad" || clave == "dto");
+    });
+
+    connect(g, &Rejilla::tecla_editando, this, [g](int columna, int &tecla) {
+        tecla = filtra_tecla_linea(tipo_columna(g->columna(columna).clave()), tecla, g->texto_editando());
+    });
+
+    connect(g, &Rejilla::celda_cambiada, this, [g](int columna) {
+        if (tipo_columna(g->columna(columna).clave()) == ColumnaLinea::Importe)
+            g->fija_valor("total", total_linea(g->valor("precio"), g->valor("cantidad"), g->valor("dto")).a_double());
+        // A change to a stored line is written at once, once the cell has closed.
+        if (g->fila_actual() != Rejilla::FilaNueva)
+            QTimer::singleShot(0, g, [g] { g->guarda_fila(); });
+    });
+
+    connect(g, &Rejilla::antes_de_guardar, this, [this, b, g](bool &cancelar) {
+        Base &base = bases_[b];
+        base.hueco = 0;
+        try {
+            const int tipo = tipo_de(b);
+            if (tipo == 0) {
+                mensajes::informa("Elija el tipo de iva de la base imponible", "Atencion", this);
+                cancelar = true;
+                return;
+            }
+            if (g->fila_actual() == Rejilla::FilaNueva) {
+                const int siguiente = siguiente_linea(id_);
+                bool ok = false;
+                int numero = g->valor("linea").toInt(&ok);
+                if (!ok || g->valor("linea").isNull() || numero >= siguiente) {
+                    numero = siguiente;
+                } else {
+                    // Numbers start at 1; the lines from the typed place on move down once the line is stored.
+                    numero = std::max(1, numero);
+                    base.hueco = numero;
+                }
+                g->fija_valor("linea", numero);
+                g->fija_valor("idfactura", id_);
+                g->fija_valor("idiva", tipo);
+            }
+            g->fija_valor("total", total_linea(g->valor("precio"), g->valor("cantidad"), g->valor("dto")).a_double());
+        } catch (const bd::ErrorBD &e) {
+            mensajes::error(error_bd(e), "Error", this);
+            cancelar = true;
+        }
+    });
+
+    connect(g, &Rejilla::despues_de_guardar, this, [this, b, g] {
+        Base &base = bases_[b];
+        try {
+            if (base.hueco > 0) {
+                // The new line is the last one stored for the invoice; the others make room for it.
+                espera(1);
+                conexion.execute("update lineasfac set linea=linea+1 where linea>=? and idfactura=? and "
+                                 "idlinea<>(select max(idlinea) from lineasfac where idfactura=?)",
+                                 {base.hueco, id_, id_});
+                base.hueco = 0;
+            }
+            calcula_base(b + 1);
+            carga_lineas();
+        } catch (const bd::ErrorBD &e) {
+            mensajes::error(error_bd(e), "Error", this);
+        }
+        espera(1);
+        if (g->fila_actual() == Rejilla::FilaNueva)
+            g->fija_columna_actual(g->indice_columna("Descripcion"));
+    });
+
+    connect(g, &Rejilla::antes_de_borrar, this, [this, b, g](bool &cancelar) {
+        if (!mensajes::pregunta("¿Esta seguro de borrar el elemento seleccionado?", "AVISO",
+                                mensajes::Icono::Informacion, this)) {
+            cancelar = true;
+            return;
+        }
+        bases_[b].linea_borrada = g->valor("linea").toInt();
+    });
+
+    connect(g, &Rejilla::despues_de_borrar, this, [this, b] {
+        Base &base = bases_[b];
+        try {
+            // The lines after the deleted one close its gap.
+            if (base.linea_borrada > 0)
+                mueve_lineas(id_, base.linea_borrada, Hueco::Cierra);
+            base.linea_borrada = 0;
+            calcula_base(b + 1);
+            carga_lineas();
+        } catch (const bd::ErrorBD &e) {
+            mensajes::error(error_bd(e), "Error", this);
+        }
+    });
+}
+
+int frmAltaFacturas2::exec() {
+    if (!puede_abrirse_)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+void frmAltaFacturas2::vacia_combo(int b) {
+    carga_combo(kTiposIva, bases_[b].combo);
+    bases_[b].combo->setCurrentIndex(-1);
+}
+
+qint64 frmAltaFacturas2::siguiente_id_factura() const {
+    // The ids of new VAT-book rows follow both the invoices and every due item.
+    const qint64 facturas = conexion.escalar("select max(idfactura) from facturas").toLongLong();
+    const qint64 pendientes = conexion.escalar("select max(idfactura) from pagos_pendientes").toLongLong();
+    return std::max(facturas, pendientes) + 1;
+}
+
+void frmAltaFacturas2::carga_nueva() {
+    combovenc->setCurrentIndex(combovenc->findText(desc_formapago(1)));
+    // Lines left behind by an invoice that was never saved (a crash, a power cut) would
+    // otherwise be adopted by the next invoice that takes their id.
+    conexion.execute("delete from lineasfac where idfactura not in (select idfactura from emision_facturas)");
+    const qint64 ultima = conexion.escalar("select max(idfactura) from emision_facturas").toLongLong();
+    const qint64 ultimo_id_cobros =
+        conexion.escalar("select max(idfactura) from pagos_pendientes WHERE tipofactura='emitida'").toLongLong();
+    id_ = std::max(ultima, ultimo_id_cobros) + 1;
+    if (id_ > IdMaximo) {
+        mensajes::avisa(kSinIds.arg(IdMaximo), "Atención", parentWidget());
+        puede_abrirse_ = false;
+        return;
+    }
+    txtcodigo->setText(QString::number(id_));
+    chkpagada->setEnabled(true);
+    DTPfecha->setDate(QDate::currentDate());
+    DTPpagada->setDate(QDate::currentDate());
+}
+
+void frmAltaFacturas2::carga_edicion() {
+    lbltitulo->setText("  EDITAR FACTURA");
+    txtcodigo->setText(codigo_seleccionado);
+    bool ok = false;
+    id_ = codigo_seleccionado.trimmed().toLongLong(&ok);
+    bd::Recordset rs;
+    if (ok)
+        rs.open("select * from emision_facturas where idfactura=" + QString::number(id_), conexion,
+                bd::Cursor::ClavesLectura);
+    if (!ok || rs.EOF_()) {
+        mensajes::avisa("La factura seleccionada ya no existe", "Atención", parentWidget());
+        puede_abrirse_ = false;
+        return;
+    }
+    txtnumfac->setText(rs.texto("numfactura"));
+    txtcodgeneral->setText(rs.texto("codgeneral"));
+    busca_general();
+    const QDate f = rs.fecha("fecha");
+    DTPfecha->setDate(f.isValid() ? f : QDate::currentDate());
+    for (int b = 0; b < 2; ++b) {
+        const QString n = QString::number(b + 1);
+        const int tipo = rs.valor("idtipoiva" + n).toInt();
+        if (tipo != 0)
+            bases_[b].combo->setCurrentIndex(bases_[b].combo->findText(desc_tipoiva(tipo)));
+        bases_[b].retencion->setText(rs.es_nulo("retencion" + n)
+                                         ? QString()
+                                         : QString::number(porcentaje(rs.valor("retencion" + n))).replace('.', ','));
+        if (bases_[b].combo->currentIndex() < 0) {
+            XTab->setTabEnabled(b, false);
+            bases_[b].rejilla->setEnabled(false);
+        }
+    }
+    const int pago = combovenc->findText(desc_formapago(rs.valor("idpago").toLongLong()));
+    combovenc->setCurrentIndex(pago);
+    if (pago < 0)
+        combovenc->clearEditText();
+    chkpagada->setEnabled(false);
+}
+
+int frmAltaFacturas2::tipo_de(int b) const {
+    const QComboBox *c = bases_[b].combo;
+    return c->currentIndex() < 0 ? 0 : id_tipoiva(c->currentText());
+}
+
+QString frmAltaFacturas2::sentencia_lineas(int b) const {
+    return "SELECT * from lineasfac WHERE idfactura= " + QString::number(id_) + " and idiva=" +
+           QString::number(tipo_de(b)) + " ORDER BY linea ASC";
+}
+
+void frmAltaFacturas2::enlaza_rejilla(int b) {
+    Rejilla *g = bases_[b].rejilla;
+    g->fija_cadena_conexion(cadena_conexion);
+    g->fija_origen(sentencia_lineas(b));
+    g->reenlaza();
+    g->fija_conserva_orden(true);
+}
+
+void frmAltaFacturas2::carga_lineas() {
+    for (int b = 0; b < 2; ++b)
+        enlaza_rejilla(b);
+}
+
+QAction *frmAltaFacturas2::boton(int base, const QString &clave) const {
+    if (base < 1 || base > 2)
+        return nullptr;
+    return bases_[base - 1].barra->findChild<QAction *>(clave);
+}
+
+void frmAltaFacturas2::calcula_base(int numero) {
+    if (numero < 1 || numero > 2)
+        return;
+    const CursorEspera cursor;
+    const Base &b = bases_[numero - 1];
+    const Rejilla *g = b.rejilla;
+    const int tipo = tipo_de(numero - 1);
+    SumaLineas suma, con_tipo;
+    for (int f = 1; f <= g->filas(); ++f) {
+        const QVariant precio = g->dato(f, "precio"), cantidad = g->dato(f, "cantidad"), dto = g->dato(f, "dto");
+        suma.agrega(precio, cantidad, dto);
+        if (g->dato(f, "idiva").toInt() == tipo)
+            con_tipo.agrega(precio, cantidad, dto);
+    }
+    Importe iva;
+    if (tipo != 0) {
+        bd::Recordset rs("select * from tipoiva where idtipo=" + QString::number(tipo), conexion,
+                         bd::Cursor::SoloAvance);
+        if (!rs.EOF_())
+            iva = con_tipo.iva(rs.valor("iva"));
+    }
+    const Importe base = suma.base();
+    b.base->setText(base.texto());
+    b.iva->setText(iva.texto());
+    b.total->setText(total_base(base, iva, b.retencion->text()).texto());
+    Importe total;
+    for (const Base &otra : bases_)
+        if (const auto t = Importe::analiza(otra.total->text()))
+            total += *t;
+    txttotal->setText(total.texto());
+}
+
+bool frmAltaFacturas2::busca_general() {
+    const QString codigo = txtcodgeneral->text().trimmed();
+    if (codigo.isEmpty())
+        return true;
+    bool ok = false;
+    const qint64 cod = codigo.toLongLong(&ok);
+    bool existe = false;
+    QString nombre;
+    if (ok) {
+        try {
+            bd::Recordset rs("select * from generales where codgeneral=" + QString::number(cod) +
+                                 " and tipo ='cliente'",
+                             conexion, bd::Cursor::ClavesLectura);
+            existe = !rs.EOF_();
+            if (existe)
+                nombre = rs.texto("nombre");
+        } catch (const bd::ErrorBD &) {
+            return true; // a failed lookup leaves the fields as they are
+        }
+    }
+    if (existe) {
+        txtnombre->setText(nombre.toUpper());
+        return true;
+    }
+    mensajes::muestra(kNoExiste, mensajes::Icono::Ninguno, {}, mensajes::Botones::Aceptar, this);
+    txtcodgeneral->clear();
+    txtnombre->clear();
+    return false;
+}
+
+void frmAltaFacturas2::cambia_tipoiva(int b) {
+    const CursorEspera cursor;
+    Base &este = bases_[b];
+    Base &otra = bases_[1 - b];
+    try {
+        const bool otra_con_lineas = otra.rejilla->filas() > 0;
+        const int tipo_otra = otra_con_lineas ? otra.rejilla->dato(1, "idiva").toInt() : 0;
+        const int elegido = id_tipoiva(este.combo->currentText());
+        if (otra_con_lineas && elegido == tipo_otra) {
+            mensajes::informa("El tipo de iva elegido ya se encuentra seleccionado en la otra base imponible",
+                              "Atencion", this);
+            if (este.rejilla->filas() == 0)
+                vacia_combo(b);
+            else
+                este.combo->setCurrentIndex(este.combo->findText(desc_tipoiva(este.rejilla->dato(1, "idiva").toInt())));
+            return;
+        }
+        // Two bases never share a type: the other base, still without lines, lets go of it.
+        if (!otra_con_lineas && tipo_de(1 - b) == elegido)
+            vacia_combo(1 - b);
+        if (este.rejilla->filas() > 0) {
+            const int antiguo = este.rejilla->dato(1, "idiva").toInt();
+            espera(1);
+            conexion.execute("update lineasfac set idiva=" + QString::number(elegido) + " where idiva=" +
+                             QString::number(antiguo) + " and idfactura=" + QString::number(id_));
+            carga_lineas();
+            calcula_base(b + 1);
+        } else {
+            enlaza_rejilla(b);
+        }
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+    }
+}
+
+void frmAltaFacturas2::accion_barra(int b, const QString &clave) {
+    Rejilla *g = bases_[b].rejilla;
+    if (!g->isEnabled())
+        return;
+    if (clave == "Nuevo") {
+        // To the empty row at the top, ready for a description.
+        g->fija_fila_actual(Rejilla::FilaNueva);
+        g->fija_columna_actual(g->indice_columna("Descripcion"));
+        if (QWidget *vista = g->vista_tabla())
+            vista->setFocus();
+        return;
+    }
+    if (clave == "Guardar") {
+        g->guarda_fila();
+        return;
+    }
+    const int fila = g->fila_actual();
+    if (fila == Rejilla::FilaNueva || fila <= 0)
+        return;
+    const CursorEspera cursor;
+    espera(1);
+    try {
+        if (clave == "Borrar") {
+            g->borra_seleccionadas();
+        } else if (clave == "arriba" || clave == "abajo") {
+            mueve_linea(b, clave == "arriba");
+        } else if (clave == "Duplicar") {
+            // A copy goes through the new-record row, numbered and checked as a typed line.
+            const QVariant descripcion = g->valor("Descripcion"), precio = g->valor("precio"),
+                           cantidad = g->valor("cantidad"), dto = g->valor("dto");
+            if (!g->fija_fila_actual(Rejilla::FilaNueva))
+                return;
+            g->fija_valor("Descripcion", descripcion);
+            g->fija_valor("precio", precio);
+            g->fija_valor("cantidad", cantidad);
+            g->fija_valor("dto", dto);
+            if (!g->guarda_fila())
+                g->cancela_edicion();
+        }
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+    }
+}
+
+void frmAltaFacturas2::mueve_linea(int b, bool arriba) {
+    Rejilla *g = bases_[b].rejilla;
+    const int numero = g->valor("linea").toInt();
+    const qint64 idlinea = g->valor("idlinea").toLongLong();
+    const QString id = QString::number(id_);
+    if (arriba) {
+        if (numero == 1)
+            return;
+        bd::Transaccion t(conexion);
+        conexion.execute("update lineasfac set linea=linea+1 where linea=" + QString::number(numero - 1) +
+                         " and idfactura=" + id);
+        conexion.execute("update lineasfac set linea=linea-1 where idlinea=" + QString::number(idlinea));
+        t.confirma();
+    } else {
+        if (numero == siguiente_linea(id_) - 1)
+            return;
+        bd::Transaccion t(conexion);
+        conexion.execute("update lineasfac set linea=linea-1 where linea=" + QString::number(numero + 1) +
+                         " and idfactura=" + id);
+        conexion.execute("update lineasfac set linea=linea+1 where idlinea=" + QString::number(idlinea));
+        t.confirma();
+    }
+    carga_lineas();
+    // The moved line stays the current one, so that it can be moved again.
+    selecciona_linea(b, idlinea);
+}
+
+void frmAltaFacturas2::selecciona_linea(int b, qint64 idlinea) {
+    Rejilla *g = bases_[b].rejilla;
+    for (int f = 1; f <= g->filas(); ++f)
+        if (g->dato(f, "idlinea").toLongLong() == idlinea) {
+            g->fija_fila_actual(f);
+            return;
+        }
+}
+
+bool frmAltaFacturas2::eventFilter(QObject *obj, QEvent *ev) {
+    if (ev->type() == QEvent::FocusOut) {
+        const auto razon = static_cast<QFocusEvent *>(ev)->reason();
+        // Only a move to another field of this dialog leaves the field; "Cancelar" does
+        // not check what it is about to throw away.
+        const bool sale = !cerrando_ && isVisible() && razon != Qt::ActiveWindowFocusReason &&
+                          razon != Qt::PopupFocusReason && QApplication::focusWidget() != cmdcancelar;
+        if (sale) {
+            if (obj == txtcodgeneral)
+                busca_general();
+            for (int b = 0; b < 2; ++b)
+                if (obj == bases_[b].retencion)
+                    calcula_base(b + 1);
+        }
+        return false;
+    }
+    if (ev->type() == QEvent::KeyPress && obj == txtcodgeneral &&
+        static_cast<QKeyEvent *>(ev)->key() == Qt::Key_F2) {
+        cmdbuscageneral_Click();
+        return true;
+    }
+    return QDialog::eventFilter(obj, ev);
+}
+
+void frmAltaFacturas2::chkpagada_Click() {
+    const bool si = chkpagada->isChecked();
+    DTPpagada->setEnabled(si);
+    lblfechapago->setEnabled(si);
+}
+
+void frmAltaFacturas2::cmdbuscageneral_Click() {
+    busqueda_sql = "select * from generales where tipo ='cliente'";
+    busqueda_titulo = "Clientes";
+    busqueda_campo_codigo = "Codgeneral";
+    busqueda_cabecera_codigo = "Código";
+    busqueda_campo_nombre = "nombre";
+    busqueda_cabecera_nombre = "Nombre";
+    busqueda_destino = txtcodgeneral;
+    {
+        frmbusqueda busqueda(this);
+        busqueda.exec();
+    }
+    busca_general();
+}
+
+void frmAltaFacturas2::cmdanadirgeneral_Click() {
+    const QString modo = modo_edicion;
+    const auto restaura = qScopeGuard([modo] { modo_edicion = modo; });
+    modo_edicion = "AÑADIR";
+    tipo_general = "cliente";
+    frmAltaGenerales alta(this);
+    alta.exec();
+}
+
+void frmAltaFacturas2::cmdcancelar_Click() { reject(); }
+
+void frmAltaFacturas2::done(int r) {
+    cerrando_ = true;
+    if (r == QDialog::Rejected && !guardada_) {
+        for (const Base &b : bases_)
+            b.rejilla->cancela_edicion();
+        if (!edicion() && puede_abrirse_) {
+            // The lines of an invoice that is not saved go with it.
+            espera(1);
+            try {
+                conexion.execute("DELETE from lineasfac Where idfactura=" + QString::number(id_));
+            } catch (const bd::ErrorBD &e) {
+                mensajes::error(error_bd(e), "Error", this);
+            }
+        }
+    }
+    QDialog::done(r);
+}
+
+bool frmAltaFacturas2::guarda_pendientes() {
+    for (int b = 0; b < 2; ++b) {
+        Rejilla *g = bases_[b].rejilla;
+        if (g->fila_cambiada() && !g->guarda_fila()) {
+            XTab->setCurrentIndex(b);
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmAltaFacturas2::cmdaceptar_Click() {
+    // A line still being typed belongs to the invoice the user sees.
+    if (!guarda_pendientes())
+        return;
+    if (txtnumfac->text().trimmed().isEmpty() || txtcodgeneral->text().trimmed().isEmpty() ||
+        txttotal->text().trimmed().isEmpty()) {
+        mensajes::avisa("Campos 'Numero Factura' , 'Cliente/proveedor' y 'Total' requeridos", "Atencion", this);
+        return;
+    }
+    if (!busca_general())
+        return;
+    try {
+        if (edicion() && hay_pagos(id_, "emitida")) {
+            mensajes::avisa("No se puede modificar porque ya se ha efectuado un pago de esta factura", "Atencion",
+                            this);
+            return;
+        }
+        if (!guarda())
+            return;
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        return;
+    }
+    guardada_ = true;
+    if (MDIPrincipal *p = MDIPrincipal::instancia()) {
+        for (const QString &lista : {QStringLiteral("frmfacturas"), QStringLiteral("frmfacturas2")}) {
+            QWidget *w = p->hijo(lista);
+            if (w && w->isVisible())
+                p->recarga_hijo(lista);
+        }
+    }
+    accept();
+}
+
+bool frmAltaFacturas2::guarda() {
+    const CursorEspera cursor;
+    // What is stored is what the lines give now.
+    calcula_base(1);
+    calcula_base(2);
+
+    const QString numfactura = txtnumfac->text();
+    const qint64 codgeneral = txtcodgeneral->text().trimmed().toLongLong();
+    const QDate fecha = DTPfecha->date();
+    const qint64 idpago = id_formapago(combovenc->currentText());
+    const Importe total = Importe::analiza(txttotal->text()).value_or(Importe());
+
+    struct Datos {
+        bool con_lineas = false;
+        Importe base, iva, total;
+        int tipo = 0;
+        QVariant retencion_pct, retencion_importe;
+        QVariant enlace;   // the facturas row of the base, null when none
+    } datos[2];
+    for (int b = 0; b < 2; ++b) {
+        const Base &base = bases_[b];
+        Datos &d = datos[b];
+        d.con_lineas = base.rejilla->filas() > 0;
+        d.base = Importe::analiza(base.base->text()).value_or(Importe());
+        d.iva = Importe::analiza(base.iva->text()).value_or(Importe());
+        d.total = Importe::analiza(base.total->text()).value_or(Importe());
+        d.tipo = tipo_de(b);
+        const bool sin_retencion = base.retencion->text().trimmed().isEmpty();
+        d.retencion_pct = nulo_o(porcentaje(base.retencion->text()), sin_retencion);
+        d.retencion_importe = nulo_o(importe_retencion(d.base, base.retencion->text()).a_double(), sin_retencion);
+    }
+
+    // Everything the save writes lands together or not at all.
+    bd::Transaccion t(conexion);
+    if (edicion()) {
+        bd::Recordset rs("select * from emision_facturas where idfactura=" + QString::number(id_), conexion,
+                         bd::Cursor::ClavesLectura);
+        if (rs.EOF_())
+            throw bd::ErrorBD(bd::ErrorSinFila, "La factura ya no existe.");
+        datos[0].enlace = rs.valor("idfactura1");
+        datos[1].enlace = rs.valor("idfactura2");
+        borra_vencimientos(id_, "emitida");
+    }
+
+    qint64 siguiente = siguiente_id_factura();
+    for (Datos &d : datos) {
+        const bool existe =
+            !d.enlace.isNull() &&
+            conexion.escalar("select idfactura from facturas where idfactura=?", {d.enlace}).isValid();
+        if (!d.con_lineas) {
+            // A base left without lines leaves the VAT books too.
+            if (existe)
+                conexion.execute("delete from facturas where idfactura=?", {d.enlace});
+            d.enlace = QVariant();
+            continue;
+        }
+        const QVariantList columnas{numfactura, codgeneral,      fecha,          d.base.a_double(),
+                                    d.tipo,     idpago,          d.iva.a_double(), d.total.a_double(),
+                                    d.retencion_importe};
+        if (existe) {
+            conexion.execute("update facturas set numfactura=?, codgeneral=?, fecha=?, Baseimp=?, idtipoiva=?, "
+                             "idpago=?, iva=?, total=?, retencion=?, cuenta=0 where idfactura=?",
+                             QVariantList(columnas) << d.enlace);
+            continue;
+        }
+        if (siguiente > IdMaximo) {
+            mensajes::avisa(kSinIds.arg(IdMaximo), "Atención", this);
+            return false;
+        }
+        conexion.execute("insert into facturas (numfactura, codgeneral, fecha, Baseimp, idtipoiva, idpago, iva, "
+                         "total, retencion, idfactura, tipo, asiento, cuenta) "
+                         "values (?,?,?,?,?,?,?,?,?,?,'emitida',1,0)",
+                         QVariantList(columnas) << siguiente);
+        d.enlace = siguiente++;
+    }
+
+    const QVariantList cabecera{idpago,
+                                numfactura,
+                                codgeneral,
+                                fecha,
+                                datos[0].base.a_double(),
+                                datos[0].iva.a_double(),
+                                datos[0].total.a_double(),
+                                datos[0].tipo,
+                                datos[0].retencion_pct,
+                                datos[0].enlace,
+                                datos[1].base.a_double(),
+                                datos[1].iva.a_double(),
+                                datos[1].total.a_double(),
+                                datos[1].tipo,
+                                datos[1].retencion_pct,
+                                datos[1].enlace,
+                                total.a_double(),
+                                id_};
+    if (edicion()) {
+        conexion.execute("update emision_facturas set idpago=?, numfactura=?, codgeneral=?, fecha=?, "
+                         "Baseimp1=?, iva1=?, total1=?, idtipoiva1=?, retencion1=?, idfactura1=?, "
+                         "Baseimp2=?, iva2=?, total2=?, idtipoiva2=?, retencion2=?, idfactura2=?, "
+                         "total=?, cuenta1=0, cuenta2=0, contabilizada=0, tipo='emitida' where idfactura=?",
+                         cabecera);
+    } else {
+        conexion.execute("insert into emision_facturas (idpago, numfactura, codgeneral, fecha, "
+                         "Baseimp1, iva1, total1, idtipoiva1, retencion1, idfactura1, "
+                         "Baseimp2, iva2, total2, idtipoiva2, retencion2, idfactura2, "
+                         "total, idfactura, cuenta1, cuenta2, contabilizada, tipo) "
+                         "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,0,0,'emitida')",
+                         cabecera);
+    }
+
+    DatosVencimientos v;
+    v.idfactura = id_;
+    v.codgeneral = codgeneral;
+    v.nombre = txtnombre->text();
+    v.numfactura = numfactura;
+    v.fecha = fecha;
+    v.total = total;
+    v.forma_pago = combovenc->currentText();
+    v.tipofactura = "emitida";
+    v.de_emision = true;
+    if (!edicion() && chkpagada->isChecked())
+        v.pagada_el = DTPpagada->date();
+    crea_vencimientos(v);
+    t.confirma();
+    return true;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The issued-invoice editor: header, customer, payment method and up to two VAT
+// bases, each with its own VAT type, lines grid, retention and totals. Lines are
+// stored as they are typed; "Aceptar" writes the VAT-book rows, the header and
+// the due schedule. Reads modo_edicion and codigo_seleccionado when it is built.
+
+#include "data/importe.h"
+
+#include <QDialog>
+#include <QVariant>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class Rejilla;
+
+class frmAltaFacturas2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmAltaFacturas2(QWidget *padre = nullptr);
+
+    // The dialog may refuse to open (an invoice that no longer exists, no id left).
+    int exec() override;
+    bool puede_abrirse() const { return puede_abrirse_; }
+
+    // Invoice ids are kept within 16 bits across the program.
+    static constexpr qint64 IdMaximo = 32767;
+
+    QLabel *lbltitulo, *lblfechapago, *Label4, *ShortcutCaption1, *ShortcutCaption2;
+    QLineEdit *txtnumfac, *txtcodgeneral, *txtnombre, *txttotal, *txtcodigo;
+    QLineEdit *txtbaseimp, *txtretencion, *txtiva, *txttotal1;
+    QLineEdit *txtbaseimp2, *txtretencion2, *txtiva2, *txttotal2;
+    QDateEdit *DTPfecha, *DTPpagada;
+    QComboBox *combovenc, *combotipoiva, *combotipoiva2;
+    QCheckBox *chkpagada;
+    QFrame *Framepago;
+    QTabWidget *XTab;
+    QToolBar *toolbar, *Toolbar2;
+    Rejilla *GridExlineas1, *GridEXlineas2;
+    QPushButton *cmdbuscageneral, *cmdanadirgeneral, *cmdaceptar, *cmdcancelar;
+
+    // A lines-toolbar button of base 1 or 2 by its key ("Nuevo", "Borrar", "arriba"...).
+    QAction *boton(int base, const QString &clave) const;
+
+public Q_SLOTS:
+    void cmdaceptar_Click();
+    void cmdcancelar_Click();
+    void cmdbuscageneral_Click();
+    void cmdanadirgeneral_Click();
+    void chkpagada_Click();
+    // Base, VAT and total of base 1 or 2 from its lines, and the invoice total.
+    void calcula_base(int base);
+    // Both lines grids read again from the database.
+    void carga_lineas();
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    // Every way of closing without saving (Cancelar, Escape, the title bar) cancels.
+    void done(int r) override;
+
+private:
+    struct Base {
+        QWidget *pagina = nullptr;
+        QComboBox *combo = nullptr;
+        QToolBar *barra = nullptr;
+        Rejilla *rejilla = nullptr;
+        QLineEdit *base = nullptr, *retencion = nullptr, *iva = nullptr, *total = nullptr;
+        int linea_borrada = 0;   // number of the line being deleted, for closing its gap
+        int hueco = 0;           // place opened for the line being inserted, 0 when none
+    };
+
+    bool edicion() const { return edicion_; }
+    QWidget *crea_base(int b, const QString &nombre_rejilla, const QString &nombre_barra, const QString &sufijo);
+    void configura_rejilla(int b);
+    void enlaza_eventos(int b);
+    void carga_nueva();
+    void carga_edicion();
+    void enlaza_rejilla(int b);
+    int tipo_de(int b) const;          // id of the base's chosen VAT type, 0 when none
+    QString sentencia_lineas(int b) const;
+    void vacia_combo(int b);
+    bool busca_general();
+    void cambia_tipoiva(int b);
+    void accion_barra(int b, const QString &clave);
+    void mueve_linea(int b, bool arriba);
+    void selecciona_linea(int b, qint64 idlinea);
+    // Saves the line being typed in either grid; false when one was refused.
+    bool guarda_pendientes();
+    // Writes VAT-book rows, header and due schedule; false when refused.
+    bool guarda();
+    qint64 siguiente_id_factura() const;
+
+    Base bases_[2];
+    bool edicion_ = false;
+    bool puede_abrirse_ = true;
+    bool cerrando_ = false;
+    bool guardada_ = false;
+    qint64 id_ = 0;
+};

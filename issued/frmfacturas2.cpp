@@ -1,0 +1,385 @@
+#include "issued/frmfacturas2.h"
+#include "app/MDIPrincipal.h"
+#include "app/mensajes.h"
+#include "data/declaraciones.h"
+#include "issued/frmAltaFacturas2.h"
+#include "parties/frmbusqueda.h"
+#include "received/frmAltaFacturas.h"
+#include "received/vencimientos.h"
+#include "views/rejilla.h"
+#include "views/rutinas_rejilla.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The header's columns, and the ones the list shows for the whole invoice: both bases
+// added up, the type of its first base, no posting of its own.
+QString columnas(const QString &t) {
+    return t + "*, ifnull(" + t + "Baseimp1,0)+ifnull(" + t + "Baseimp2,0) as Baseimp, ifnull(" + t +
+           "iva1,0)+ifnull(" + t + "iva2,0) as IVA, case when ifnull(" + t + "idtipoiva1,0)<>0 then " + t +
+           "idtipoiva1 else " + t + "idtipoiva2 end as Idtipoiva, null as Asiento, " + t + "cuenta1 as cuenta";
+}
+
+QString desde() { return "select " + columnas({}) + " from emision_facturas "; }
+
+MiembroLista miembro_emitidas() {
+    MiembroLista m;
+    m.titulo_ventana = "Facturas";
+    m.titulo = "EMISION DE FACTURAS";
+    // "Limpiar" brings every invoice back oldest first; the screen opens newest first.
+    m.sql_carga = frmfacturas2::sentencia_limpiar();
+    m.busqueda_inicio = desde() + "where ";
+    m.pagina_ayuda = "facturas2.html";
+    m.campo_formula = "{facturas.idfactura}";
+    return m;
+}
+
+QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
+
+QWidget *dueno(QWidget *w) {
+    if (MDIPrincipal *p = MDIPrincipal::instancia())
+        return p;
+    return w;
+}
+
+const QString kCobrada =
+    QStringLiteral("No se puede borrar la factura porque ya se ha pagado/cobrado uno o varios de los vencimientos");
+
+} // namespace
+
+QString frmfacturas2::sentencia_carga() { return desde() + "order by fecha DESC, idfactura DESC"; }
+
+QString frmfacturas2::sentencia_limpiar() { return desde() + "order by fecha ASC"; }
+
+frmfacturas2::frmfacturas2(QWidget *padre) : frmlista(miembro_emitidas(), padre) {
+    setObjectName("frmfacturas2");
+
+    framefechas = new QGroupBox("Filtrar por Fechas ", framebuscar);
+    framefechas->setObjectName("framefechas");
+    auto fecha = [this](const char *nombre) {
+        auto *d = new QDateEdit(framefechas);
+        d->setObjectName(nombre);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("dd/MM/yyyy");
+        return d;
+    };
+    DTPfini = fecha("DTPfini");
+    DTPffin = fecha("DTPffin");
+    cmdmes = new QPushButton("M", framefechas);
+    cmdmes->setObjectName("cmdmes");
+    cmdmes->setToolTip("Mes actual");
+    cmdano = new QPushButton("A", framefechas);
+    cmdano->setObjectName("cmdano");
+    cmdano->setToolTip("Año actual");
+    cmdfiltrarfecha = new QPushButton("Filtrar", framefechas);
+    cmdfiltrarfecha->setObjectName("cmdfiltrarfecha");
+    auto *inicio = new QLabel("Fecha Inicio:", framefechas);
+    inicio->setBuddy(DTPfini);
+    auto *fin = new QLabel("Fecha Fin:", framefechas);
+    fin->setBuddy(DTPffin);
+    auto *capa = new QHBoxLayout(framefechas);
+    capa->addWidget(inicio);
+    capa->addWidget(DTPfini);
+    capa->addWidget(fin);
+    capa->addWidget(DTPffin);
+    capa->addWidget(cmdmes);
+    capa->addWidget(cmdano);
+    capa->addWidget(cmdfiltrarfecha);
+    capa->addStretch();
+    static_cast<QGridLayout *>(framebuscar->layout())->addWidget(framefechas, 3, 0, 1, 4);
+    connect(cmdmes, &QPushButton::clicked, this, &frmfacturas2::cmdmes_Click);
+    connect(cmdano, &QPushButton::clicked, this, &frmfacturas2::cmdano_Click);
+    connect(cmdfiltrarfecha, &QPushButton::clicked, this, &frmfacturas2::cmdfiltrarfecha_Click);
+
+    // The quick filter looks in the invoice number and in the customer's name.
+
+    inicia();
+    enlaza(sentencia_carga());
+    cmdano_Click();
+    dtfecha->setDate(QDate::currentDate());
+    carga_listas();
+}
+
+void frmfacturas2::disena_columnas() {
+    auto col = [this](const QString &campo, const QString &titulo, int ancho) -> ColumnaRejilla & {
+        ColumnaRejilla &c = GridEx->agrega_columna(campo, titulo, campo);
+        c.fija_ancho(ancho);
+        return c;
+    };
+    auto importe = [&](const QString &campo, const QString &titulo) -> ColumnaRejilla & {
+        ColumnaRejilla &c = col(campo, titulo, 100);
+        c.fija_tipo_orden(TipoOrden::Numerico);
+        c.fija_formato(Formato::Moneda);
+        c.fija_alineacion(Qt::AlignRight | Qt::AlignVCenter);
+        return c;
+    };
+    col("Idfactura", "Idfactura", 60).fija_tipo_orden(TipoOrden::Numerico);
+    col("Numfactura", "Num. Factura", 110);
+    col("Codgeneral", "Cliente", 260).fija_tipo_orden(TipoOrden::Numerico);
+    ColumnaRejilla &f = col("Fecha", "Fecha", 90);
+    f.fija_tipo_orden(TipoOrden::Fecha);
+    f.fija_tipo_edicion(TipoEdicion::Calendario);
+    f.fija_formato(Formato::Fecha);
+    col("Tipo", "Tipo", 70);
+    importe("Baseimp", "Base Imponible");
+    col("Idtipoiva", "Tipo de IVA", 150).fija_tipo_orden(TipoOrden::Numerico);
+    importe("IVA", "IVA");
+    importe("Total", "Total");
+    col("Asiento", "Asiento asociado", 60).fija_tipo_orden(TipoOrden::Numerico);
+    col("cuenta", "cuenta", 60).fija_tipo_orden(TipoOrden::Numerico);
+    col("contabilizada", "Contabilizada", 60).fija_tipo_edicion(TipoEdicion::Casilla);
+    for (const char *oculta : {"Idfactura", "Tipo", "Baseimp", "Idtipoiva", "IVA", "Asiento", "cuenta", "contabilizada"})
+        GridEx->columna(oculta).fija_visible(false);
+}
+
+void frmfacturas2::carga_listas() {
+    try {
+        carga_lista_columna("select * from Generales", conexion, GridEx, "Codgeneral", 1);
+        carga_lista_columna("select * from TipoIva", conexion, GridEx, "Idtipoiva", 1);
+        GridEx->refresca();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+    }
+}
+
+void frmfacturas2::recarga() {
+    carga_listas();
+    frmlista::recarga();
+}
+
+QString frmfacturas2::sentencia_fechas() const {
+    return desde() + "where fecha between #" + DTPfini->date().toString("MM-dd-yyyy") + "# and #" +
+           DTPffin->date().toString("MM-dd-yyyy") + "# order by fecha ASC, idfactura ASC";
+}
+
+QString frmfacturas2::sentencia_filtro(const QString &texto) const {
+    const QString patron = (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%";
+    return "select " + columnas("em.") +
+           " from emision_facturas as em inner join generales as g on em.Codgeneral=g.Codgeneral "
+           "where em.[Numfactura] like '" +
+           patron + "' escape '\\' OR g.[Nombre] like '" + patron + "' escape '\\'";
+}
+
+void frmfacturas2::cmdmes_Click() {
+    const QDate hoy = QDate::currentDate();
+    DTPfini->setDate(QDate(hoy.year(), hoy.month(), 1));
+    DTPffin->setDate(QDate(hoy.year(), hoy.month(), hoy.daysInMonth()));
+}
+
+void frmfacturas2::cmdano_Click() {
+    const int anyo = QDate::currentDate().year();
+    DTPfini->setDate(QDate(anyo, 1, 1));
+    DTPffin->setDate(QDate(anyo, 12, 31));
+}
+
+void frmfacturas2::cmdfiltrarfecha_Click() {
+    if (DTPfini->date() > DTPffin->date()) {
+        mensajes::avisa("La fecha de inicio no puede ser mayor que la fecha de fin", "Atencion", this);
+        return;
+    }
+    enlaza(sentencia_fechas());
+}
+
+// ---------------------------------------------------------------- editors
+
+void frmfacturas2::abre_editor(bool nuevo) {
+    if (nuevo)
+        modo_edicion = "AÑADIR";
+    tipo_factura = "emitida";
+    frmAltaFacturas2 f(dueno(this));
+    f.exec();
+}
+
+void frmfacturas2::abre_recibidas(const QString &tipo) {
+    modo_edicion = "AÑADIR";
+    tipo_factura = tipo;
+    frmAltaFacturas f(dueno(this));
+    f.exec();
+}
+
+QList<QPair<QString, QString>> frmfacturas2::menu_nuevo() const {
+    return {{"facemitida", "Factura Emitida"}, {"facrecibida", "Factura Recibida"}};
+}
+
+// ---------------------------------------------------------------- printing
+
+QList<QPair<QString, QString>> frmfacturas2::menu_preliminar() const {
+    return {{"listafac", "Lista Facturas"},
+            {"librosoportado", "Libro de IVA Soportado"},
+            {"librorepercutido", "Libro de IVA Repercutido"},
+            {"I347", "Modelo 347"}};
+}
+
+// Printing here is one invoice at a time: no listings under "Imprimir".
+QList<QPair<QString, QString>> frmfacturas2::menu_imprimir() const { return {}; }
+
+void frmfacturas2::imprime_factura(bool directo) {
+    if (GridEx->filas() == 0 || GridEx->fila_actual() <= 0)
+        return;
+    const QVariant id = GridEx->valor(0);
+    if (id.isNull())
+        return;
+    pide_informe("factura.rpt", "{Emision_facturas.Idfactura}=" + QString::number(id.toLongLong()), directo);
+}
+
+QList<int> frmfacturas2::filas_tomadas() const {
+    QList<int> filas = GridEx->filas_seleccionadas();
+    if (filas.isEmpty() && GridEx->fila_actual() > 0)
+        filas << GridEx->fila_actual();
+    return filas;
+}
+
+QString frmfacturas2::formula_listados() const {
+    // The listings read facturas: an issued invoice is there as the rows of its bases.
+    QStringList ids;
+    for (int fila : GridEx->filas_seleccionadas())
+        for (const char *enlace : {"idfactura1", "idfactura2"}) {
+            const QVariant v = GridEx->dato(fila, enlace);
+            if (!v.isNull())
+                ids << QString::number(v.toLongLong());
+        }
+    if (ids.isEmpty())
+        return {};
+    return "({facturas.idfactura}=" + ids.join(" or {facturas.idfactura}=") + ") ";
+}
+
+void frmfacturas2::listado(const QString &fichero, const QString &tipo) {
+    if (GridEx->filas() == 0)
+        return;
+    QString formula = formula_listados();
+    if (formula.isEmpty() && GridEx->seleccionadas() > 0) {
+        mensajes::informa("Las facturas seleccionadas no tienen líneas que listar", "Atencion", this);
+        return;
+    }
+    if (!formula.isEmpty() && !tipo.isEmpty())
+        formula += " and ({facturas.Tipo}= '" + tipo + "') ";
+    pide_informe(fichero, formula, false);
+}
+
+bool frmfacturas2::accion(const QString &clave) {
+    if (clave == "nuevo")
+        abre_editor(true);
+    else if (clave == "facemitida")
+        abre_recibidas("emitida");
+    else if (clave == "facrecibida")
+        abre_recibidas("recibida");
+    else if (clave == "preliminar")
+        imprime_factura(false);
+    else if (clave == "imprimir")
+        imprime_factura(true);
+    else if (clave == "listafac")
+        listado("facturasiva.rpt", {});
+    else if (clave == "librosoportado")
+        listado("ivasoportado.rpt", "recibida");
+    else if (clave == "librorepercutido")
+        listado("ivarepercutido.rpt", "emitida");
+    else if (clave == "I347") {
+        if (GridEx->filas() > 0)
+            pide_informe("facturas347.rpt", {}, false);
+    } else if (clave == "cualquier" || clave == "principio") {
+        // where the quick filter looks for the text: anywhere, or at the start
+        al_principio_ = clave == "principio";
+        if (!txtfiltro->text().isEmpty())
+            enlaza(sentencia_filtro(txtfiltro->text()));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void frmfacturas2::busca_f2(int columna) {
+    const QString clave = GridEx->columna(columna).clave();
+    if (clave == "Codgeneral") {
+        busqueda_sql = "select * from generales";
+        busqueda_titulo = "Proveedores/Clientes";
+        busqueda_campo_codigo = "Codgeneral";
+        busqueda_campo_nombre = "nombre";
+        busqueda_cabecera_nombre = "Nombre";
+    } else if (clave == "Idtipoiva") {
+        busqueda_sql = "select * from TipoIva";
+        busqueda_titulo = "tipos de iva";
+        busqueda_campo_codigo = "Idtipo";
+        busqueda_campo_nombre = "Descripcion";
+        busqueda_cabecera_nombre = "Descripcion";
+    } else {
+        return;
+    }
+    busqueda_cabecera_codigo = "Código";
+    busqueda_destino = txtbusca;
+    frmbusqueda b(this);
+    b.exec();
+}
+
+// ---------------------------------------------------------------- deleting
+
+void frmfacturas2::antes_de_borrar(bool &cancelar) {
+    // The rows go here, with everything that hangs on them; the grid deletes nothing itself.
+    cancelar = true;
+    QList<qint64> ids;
+    QStringList cobradas;
+    try {
+        for (int fila : filas_tomadas()) {
+            const QVariant id = GridEx->dato(fila, 0);
+            if (id.isNull())
+                continue;
+            ids << id.toLongLong();
+            if (hay_pagos(ids.last(), "emitida"))
+                cobradas << GridEx->dato(fila, "Numfactura").toString();
+        }
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        return;
+    }
+    if (ids.isEmpty())
+        return;
+    if (!cobradas.isEmpty()) {
+        QString texto = kCobrada;
+        if (ids.size() > 1)
+            texto += ":\n" + cobradas.join("\n");
+        mensajes::informa(texto, "Atención", this);
+        return;
+    }
+    if (!mensajes::pregunta("¿Esta seguro de borrar el elemento seleccionado?", "AVISO", mensajes::Icono::Informacion,
+                            this))
+        return;
+    borra_facturas(ids);
+    GridEx->limpia_seleccion();
+    // The grid's own Delete key comes here too: the list is read again once it is done.
+    QTimer::singleShot(0, this, [this] { frmlista::recarga(); });
+}
+
+void frmfacturas2::borra_facturas(const QList<qint64> &ids) {
+    try {
+        bd::Transaccion t(conexion);
+        for (qint64 n : ids) {
+            const QString id = QString::number(n);
+            conexion.execute("delete from pagos_pendientes where idfactura = " + id + " and tipofactura='emitida'");
+            conexion.execute("delete from lineasfac where idfactura=" + id);
+            bd::Recordset rs("SELECT em.idfactura1 as facasoc from (Emision_facturas as em inner join facturas as f "
+                             "on em.idfactura1=f.idfactura) where em.idfactura=" +
+                                 id +
+                                 " and em.idfactura1 is not null "
+                                 "UNION "
+                                 "SELECT em.idfactura2 as facasoc from (Emision_facturas as em inner join facturas as f "
+                                 "on em.idfactura2=f.idfactura) where em.idfactura=" +
+                                 id + " and em.idfactura2 is not null",
+                             conexion, bd::Cursor::ClavesLectura);
+            for (; !rs.EOF_(); rs.MoveNext())
+                conexion.execute("delete from facturas where idfactura=" +
+                                 QString::number(rs.valor("facasoc").toLongLong()));
+            conexion.execute("delete from emision_facturas where idfactura=" + id);
+        }
+        espera(1);
+        t.confirma();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+    }
+}
