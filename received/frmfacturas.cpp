@@ -1,4 +1,5 @@
 #include "received/frmfacturas.h"
+#include "lists/filtro_fechas.h"
 #include "app/MDIPrincipal.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
@@ -62,44 +63,16 @@ frmfacturas::frmfacturas(QWidget *padre) : frmlista(miembro_facturas(), padre) {
         capa->insertWidget(2, combotipo);
     }
 
-    framefechas = new QGroupBox("Filtrar por Fechas ", framebuscar);
-    framefechas->setObjectName("framefechas");
-    auto fecha = [this](const char *nombre) {
-        auto *d = new QDateEdit(framefechas);
-        d->setObjectName(nombre);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd/MM/yyyy");
-        return d;
-    };
-    DTPfini = fecha("DTPfini");
-    DTPffin = fecha("DTPffin");
-    cmdmes = new QPushButton("M", framefechas);
-    cmdmes->setObjectName("cmdmes");
-    cmdmes->setToolTip("Mes actual");
-    cmdano = new QPushButton("A", framefechas);
-    cmdano->setObjectName("cmdano");
-    cmdano->setToolTip("Año actual");
-    cmdfiltrarfecha = new QPushButton("Filtrar", framefechas);
-    cmdfiltrarfecha->setObjectName("cmdfiltrarfecha");
-    auto *inicio = new QLabel("Fecha Inicio:", framefechas);
-    inicio->setBuddy(DTPfini);
-    auto *fin = new QLabel("Fecha Fin:", framefechas);
-    fin->setBuddy(DTPffin);
-    auto *capa = new QHBoxLayout(framefechas);
-    capa->addWidget(inicio);
-    capa->addWidget(DTPfini);
-    capa->addWidget(fin);
-    capa->addWidget(DTPffin);
-    capa->addWidget(cmdmes);
-    capa->addWidget(cmdano);
-    capa->addWidget(cmdfiltrarfecha);
-    capa->addStretch();
+    framefechas = new FiltroFechas(framebuscar);
+    DTPfini = framefechas->DTPfini;
+    DTPffin = framefechas->DTPffin;
+    cmdmes = framefechas->cmdmes;
+    cmdano = framefechas->cmdano;
+    cmdfiltrarfecha = framefechas->cmdfiltrarfecha;
     static_cast<QGridLayout *>(framebuscar->layout())->addWidget(framefechas, 3, 0, 1, 4);
 
     connect(combotipo, &QComboBox::activated, this, &frmfacturas::combotipo_Click);
-    connect(cmdmes, &QPushButton::clicked, this, &frmfacturas::cmdmes_Click);
-    connect(cmdano, &QPushButton::clicked, this, &frmfacturas::cmdano_Click);
-    connect(cmdfiltrarfecha, &QPushButton::clicked, this, &frmfacturas::cmdfiltrarfecha_Click);
+    connect(framefechas, &FiltroFechas::filtrar, this, [this] { enlaza(sentencia_fechas()); });
     // Both "Limpiar" buttons bring every invoice back: the selector says so too.
     for (QPushButton *limpiar : {cmdlimpiar, cmdlimpiar2})
         connect(limpiar, &QPushButton::clicked, this, [this] { combotipo->setCurrentIndex(0); });
@@ -210,25 +183,13 @@ void frmfacturas::combotipo_Click() {
     txtfiltro->clear();
 }
 
-void frmfacturas::cmdmes_Click() {
-    const QDate d = hoy();
-    DTPfini->setDate(QDate(d.year(), d.month(), 1));
-    DTPffin->setDate(QDate(d.year(), d.month(), d.daysInMonth()));
-}
+void frmfacturas::fija_hoy(const QDate &dia) { framefechas->fija_hoy(dia); }
 
-void frmfacturas::cmdano_Click() {
-    const int anyo = hoy().year();
-    DTPfini->setDate(QDate(anyo, 1, 1));
-    DTPffin->setDate(QDate(anyo, 12, 31));
-}
+void frmfacturas::cmdmes_Click() { framefechas->mes(); }
 
-void frmfacturas::cmdfiltrarfecha_Click() {
-    if (DTPfini->date() > DTPffin->date()) {
-        mensajes::avisa("La fecha de inicio no puede ser mayor que la fecha de fin", "Atencion", this);
-        return;
-    }
-    enlaza(sentencia_fechas());
-}
+void frmfacturas::cmdano_Click() { framefechas->ano(); }
+
+void frmfacturas::cmdfiltrarfecha_Click() { framefechas->comprueba_y_filtra(); }
 
 void frmfacturas::busca_f2(int columna) {
     const QString clave = GridEx->columna(columna).clave();

@@ -10,6 +10,7 @@
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class FiltroFechas;
 class QPushButton;
 
 class frmfacturas : public frmlista {
@@ -18,7 +19,7 @@ public:
     explicit frmfacturas(QWidget *padre = nullptr);
 
     QComboBox *combotipo;
-    QGroupBox *framefechas;
+    FiltroFechas *framefechas;
     QDateEdit *DTPfini, *DTPffin;
     QPushButton *cmdmes, *cmdano, *cmdfiltrarfecha;
 
@@ -27,8 +28,7 @@ public:
     QString sentencia_fechas() const;
     QString sentencia_filtro(const QString &texto) const override;
     // The day "M" and "A" count from: today, unless another day was set.
-    QDate hoy() const { return hoy_.isValid() ? hoy_ : QDate::currentDate(); }
-    void fija_hoy(const QDate &dia) { hoy_ = dia; }
+    void fija_hoy(const QDate &dia);
 
 public Q_SLOTS:
     // Party and VAT type names and the rows read again (the editor calls it after saving).
@@ -57,6 +57,5 @@ private:
     // Deletes the invoices and their due items, all together.
     void borra_facturas(const QList<qint64> &ids);
 
-    QDate hoy_;
     bool al_principio_ = false;
 };
