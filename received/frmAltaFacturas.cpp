@@ -219,8 +219,16 @@ void frmAltaFacturas::done(int r) {
 
 void frmAltaFacturas::carga_nueva() {
     const qint64 ultima = conexion.escalar("select max(Idfactura) from facturas").toLongLong();
-    const qint64 ultimo_id_pagos =
+    qint64 ultimo_id_pagos =
         conexion.escalar("select max(idfactura) from pagos_pendientes WHERE tipofactura='recibida'").toLongLong();
+    if (!recibida()) {
+        // The due items of an issued invoice booked here share their numbering with those of
+        // the issued invoices with lines: the id stays clear of both, so neither can take the
+        // other's due items when one of them is edited or deleted.
+        ultimo_id_pagos = std::max(
+            {ultimo_id_pagos, conexion.escalar("select max(idfactura) from pagos_pendientes").toLongLong(),
+             conexion.escalar("select max(idfactura) from emision_facturas").toLongLong()});
+    }
     id_ = std::max(ultima, ultimo_id_pagos) + 1;
     if (id_ > IdMaximo) {
         mensajes::avisa(QString("No se pueden dar de alta más facturas en este ejercicio: se ha llegado al "
