@@ -7,6 +7,7 @@
 #include "parties/frmbusqueda.h"
 #include "parties/frmclientes.h"
 #include "received/frmAltaFacturas.h"
+#include "received/frmfacturas.h"
 #include "views/rejilla.h"
 
 #include <QClipboard>
@@ -213,6 +214,17 @@ void tst_texto_hostil::en_el_numero_de_factura() {
         QVERIFY(rs.texto("descripcion").endsWith("º Pago de la factura " + numero));
     }
     QCOMPARE(conexion.escalar("select count(*) from facturas where Numfactura = ?", {numero}).toInt(), 1);
+
+    // found again by the received-invoice list's quick filter, and only it
+    conexion.execute("insert into facturas (Idfactura, Numfactura, Codgeneral, Fecha, Tipo, Total) values "
+                     "(900, 'R 100 algo', 9, '2026-01-01', 'recibida', 1)");
+    tipo_factura = "recibida";
+    frmfacturas l;
+    pega(l.txtfiltro, numero.trimmed());
+    procesa_eventos();
+    QVERIFY2(e_->textos().isEmpty(), qPrintable(e_->textos().join('\n')));
+    QCOMPARE(l.GridEx->filas(), 1);
+    QCOMPARE(l.GridEx->dato(1, "numfactura").toString(), numero);
 }
 
 QTEST_MAIN(tst_texto_hostil)
