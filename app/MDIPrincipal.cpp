@@ -13,6 +13,7 @@
 #include "issued/frmfacturas2.h"
 #include "parties/frmcps.h"
 #include "payments/frmpagospendientes.h"
+#include "received/frmfacturas.h"
 #include "tables/frmformaspago.h"
 #include "tables/frmtiposiva.h"
 #include "views/operaciones_ver.h"
@@ -344,7 +345,9 @@ void MDIPrincipal::mnuCodigosPostales_Click() {
     frmcps f(this);
     f.exec();
 }
-void MDIPrincipal::mnuFacturas_Click() { no_disponible(); }
+void MDIPrincipal::mnuFacturas_Click() {
+    abre_lista("frmfacturas", [] { return new frmfacturas; });
+}
 void MDIPrincipal::mnuEmisionFacturas_Click() {
     abre_lista("frmfacturas2", [] { return new frmfacturas2; });
 }

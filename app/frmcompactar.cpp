@@ -1,4 +1,5 @@
 #include "app/frmcompactar.h"
+#include "app/controles.h"
 #include "app/herramientas.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
@@ -20,9 +21,7 @@ frmcompactar::frmcompactar(QWidget *padre) : QDialog(padre) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    lbltitulo = new QLabel(" COMPACTAR BASE DE DATOS", this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera(" COMPACTAR BASE DE DATOS", this);
 
     auto *imagen = new QLabel(this);
     imagen->setObjectName("imagen");

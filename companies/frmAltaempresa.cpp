@@ -1,6 +1,7 @@
 #include "companies/frmAltaempresa.h"
 #include "app/MDIPrincipal.h"
 #include "app/arranque.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
@@ -46,17 +47,6 @@ protected:
     }
 };
 
-QLabel *etiqueta(const QString &texto, QWidget *campo, bool negrita, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setBuddy(campo);
-    if (negrita) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
-
 QVariant o_nulo(const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); }
 
 // A name that would leave or nest folders.
@@ -71,17 +61,9 @@ frmAltaempresa::frmAltaempresa(QWidget *padre) : QDialog(padre) {
     setWindowTitle("Empresa");
     setModal(true);
 
-    lbltitulo = new QLabel(this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera({}, this);
 
-    auto campo = [this](const char *nombre, int maximo) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(nombre);
-        if (maximo > 0)
-            e->setMaxLength(maximo);
-        return e;
-    };
+    auto campo = [this](const char *nombre, int maximo) { return controles::caja(nombre, maximo, this); };
     txtcodigo = campo("txtcodigo", 0);
     txtcodigo->setReadOnly(true);
     txtcodigo->setFocusPolicy(Qt::ClickFocus);
@@ -102,15 +84,15 @@ frmAltaempresa::frmAltaempresa(QWidget *padre) : QDialog(padre) {
     txtrutaempresa->hide();
 
     auto *form = new QFormLayout;
-    form->addRow(etiqueta("&Codigo:", txtcodigo, false, this), txtcodigo);
-    form->addRow(etiqueta("C.&I.F: ", txtcif, true, this), txtcif);
-    form->addRow(etiqueta("&Ejercicio: ", DTejercicio, false, this), DTejercicio);
-    form->addRow(etiqueta("&Nombre:", txtnombre, true, this), txtnombre);
-    form->addRow(etiqueta("&Direccion:", txtdireccion, false, this), txtdireccion);
-    form->addRow(etiqueta("C.&P.:", txtcp, false, this), txtcp);
-    form->addRow(etiqueta("P&oblacion:", txtpoblacion, false, this), txtpoblacion);
-    form->addRow(etiqueta("P&rovincia:", txtprovincia, false, this), txtprovincia);
-    form->addRow(etiqueta("&Telefono: ", txttelefono, false, this), txttelefono);
+    form->addRow(controles::etiqueta("&Codigo:", txtcodigo, this, false), txtcodigo);
+    form->addRow(controles::etiqueta("C.&I.F: ", txtcif, this, true), txtcif);
+    form->addRow(controles::etiqueta("&Ejercicio: ", DTejercicio, this, false), DTejercicio);
+    form->addRow(controles::etiqueta("&Nombre:", txtnombre, this, true), txtnombre);
+    form->addRow(controles::etiqueta("&Direccion:", txtdireccion, this, false), txtdireccion);
+    form->addRow(controles::etiqueta("C.&P.:", txtcp, this, false), txtcp);
+    form->addRow(controles::etiqueta("P&oblacion:", txtpoblacion, this, false), txtpoblacion);
+    form->addRow(controles::etiqueta("P&rovincia:", txtprovincia, this, false), txtprovincia);
+    form->addRow(controles::etiqueta("&Telefono: ", txttelefono, this, false), txttelefono);
 
     lblstatus = new QLabel(this);
     lblstatus->setObjectName("lblstatus");

@@ -1,4 +1,5 @@
 #include "companies/frmcierre.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
@@ -22,9 +23,7 @@ frmcierre::frmcierre(QWidget *padre) : QDialog(padre) {
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    lbltitulo = new QLabel("  APERTURA DE EJERCICIO", this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera("  APERTURA DE EJERCICIO", this);
     auto *nota = new QLabel("Se creará el ejercicio siguiente con los clientes, proveedores, tipos de IVA, "
                             "formas de pago y los cobros y pagos que queden pendientes. "
                             "El ejercicio actual no se modifica.",

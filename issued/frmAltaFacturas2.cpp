@@ -1,5 +1,6 @@
 #include "issued/frmAltaFacturas2.h"
 #include "app/MDIPrincipal.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "issued/calculo_lineas.h"
@@ -30,6 +31,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using controles::CursorEspera;
+using controles::etiqueta;
+
 namespace {
 
 const QString kTiposIva = QStringLiteral("select * from tipoiva where tipo <> 'soportado'");
@@ -37,19 +41,9 @@ const QString kNoExiste = QStringLiteral("El Código del Proveedor/Cliente intro
 const QString kSinIds = QStringLiteral("No se pueden dar de alta más facturas en este ejercicio: se ha llegado al "
                                        "número de factura máximo (%1).");
 
-QLabel *etiqueta(const QString &texto, QWidget *campo, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setBuddy(campo);
-    return l;
-}
 
 QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
 
-// Busy pointer for the lifetime of the object.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 ColumnaLinea tipo_columna(const QString &clave) {
     if (clave == "linea")
@@ -71,29 +65,14 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     setModal(true);
     edicion_ = modo_edicion == "MODIFICAR";
 
-    lbltitulo = new QLabel("  NUEVA FACTURA", this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera("  NUEVA FACTURA", this);
 
     auto caja = [this](const char *nombre, int maximo, QWidget *padre_caja = nullptr) {
-        auto *e = new QLineEdit(padre_caja ? padre_caja : this);
-        e->setObjectName(nombre);
-        if (maximo > 0)
-            e->setMaxLength(maximo);
-        return e;
+        return controles::caja(nombre, maximo, padre_caja ? padre_caja : this);
     };
-    auto fecha = [this](const char *nombre) {
-        auto *d = new QDateEdit(QDate::currentDate(), this);
-        d->setObjectName(nombre);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd/MM/yyyy");
-        return d;
-    };
+    auto fecha = [this](const char *nombre) { return controles::fecha(nombre, this); };
     auto boton_dialogo = [this](const QString &texto, const char *nombre) {
-        auto *b = new QPushButton(texto, this);
-        b->setObjectName(nombre);
-        b->setAutoDefault(false);
-        return b;
+        return controles::boton(texto, nombre, this);
     };
     QFont negrita = font();
     negrita.setBold(true);

@@ -1,4 +1,5 @@
 #include "issued/frmfacturas2.h"
+#include "lists/filtro_fechas.h"
 #include "app/MDIPrincipal.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
@@ -62,42 +63,14 @@ QString frmfacturas2::sentencia_limpiar() { return desde() + "order by fecha ASC
 frmfacturas2::frmfacturas2(QWidget *padre) : frmlista(miembro_emitidas(), padre) {
     setObjectName("frmfacturas2");
 
-    framefechas = new QGroupBox("Filtrar por Fechas ", framebuscar);
-    framefechas->setObjectName("framefechas");
-    auto fecha = [this](const char *nombre) {
-        auto *d = new QDateEdit(framefechas);
-        d->setObjectName(nombre);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd/MM/yyyy");
-        return d;
-    };
-    DTPfini = fecha("DTPfini");
-    DTPffin = fecha("DTPffin");
-    cmdmes = new QPushButton("M", framefechas);
-    cmdmes->setObjectName("cmdmes");
-    cmdmes->setToolTip("Mes actual");
-    cmdano = new QPushButton("A", framefechas);
-    cmdano->setObjectName("cmdano");
-    cmdano->setToolTip("Año actual");
-    cmdfiltrarfecha = new QPushButton("Filtrar", framefechas);
-    cmdfiltrarfecha->setObjectName("cmdfiltrarfecha");
-    auto *inicio = new QLabel("Fecha Inicio:", framefechas);
-    inicio->setBuddy(DTPfini);
-    auto *fin = new QLabel("Fecha Fin:", framefechas);
-    fin->setBuddy(DTPffin);
-    auto *capa = new QHBoxLayout(framefechas);
-    capa->addWidget(inicio);
-    capa->addWidget(DTPfini);
-    capa->addWidget(fin);
-    capa->addWidget(DTPffin);
-    capa->addWidget(cmdmes);
-    capa->addWidget(cmdano);
-    capa->addWidget(cmdfiltrarfecha);
-    capa->addStretch();
+    framefechas = new FiltroFechas(framebuscar);
+    DTPfini = framefechas->DTPfini;
+    DTPffin = framefechas->DTPffin;
+    cmdmes = framefechas->cmdmes;
+    cmdano = framefechas->cmdano;
+    cmdfiltrarfecha = framefechas->cmdfiltrarfecha;
     static_cast<QGridLayout *>(framebuscar->layout())->addWidget(framefechas, 3, 0, 1, 4);
-    connect(cmdmes, &QPushButton::clicked, this, &frmfacturas2::cmdmes_Click);
-    connect(cmdano, &QPushButton::clicked, this, &frmfacturas2::cmdano_Click);
-    connect(cmdfiltrarfecha, &QPushButton::clicked, this, &frmfacturas2::cmdfiltrarfecha_Click);
+    connect(framefechas, &FiltroFechas::filtrar, this, [this] { enlaza(sentencia_fechas()); });
 
     // The quick filter looks in the invoice number and in the customer's name.
 
@@ -169,25 +142,11 @@ QString frmfacturas2::sentencia_filtro(const QString &texto) const {
            patron + "' escape '\\' OR g.[Nombre] like '" + patron + "' escape '\\'";
 }
 
-void frmfacturas2::cmdmes_Click() {
-    const QDate hoy = QDate::currentDate();
-    DTPfini->setDate(QDate(hoy.year(), hoy.month(), 1));
-    DTPffin->setDate(QDate(hoy.year(), hoy.month(), hoy.daysInMonth()));
-}
+void frmfacturas2::cmdmes_Click() { framefechas->mes(); }
 
-void frmfacturas2::cmdano_Click() {
-    const int anyo = QDate::currentDate().year();
-    DTPfini->setDate(QDate(anyo, 1, 1));
-    DTPffin->setDate(QDate(anyo, 12, 31));
-}
+void frmfacturas2::cmdano_Click() { framefechas->ano(); }
 
-void frmfacturas2::cmdfiltrarfecha_Click() {
-    if (DTPfini->date() > DTPffin->date()) {
-        mensajes::avisa("La fecha de inicio no puede ser mayor que la fecha de fin", "Atencion", this);
-        return;
-    }
-    enlaza(sentencia_fechas());
-}
+void frmfacturas2::cmdfiltrarfecha_Click() { framefechas->comprueba_y_filtra(); }
 
 // ---------------------------------------------------------------- editors
 

@@ -9,6 +9,7 @@
 
 class QDateEdit;
 class QGroupBox;
+class FiltroFechas;
 class QPushButton;
 
 class frmfacturas2 : public frmlista {
@@ -16,7 +17,7 @@ class frmfacturas2 : public frmlista {
 public:
     explicit frmfacturas2(QWidget *padre = nullptr);
 
-    QGroupBox *framefechas;
+    FiltroFechas *framefechas;
     QDateEdit *DTPfini, *DTPffin;
     QPushButton *cmdmes, *cmdano, *cmdfiltrarfecha;
 

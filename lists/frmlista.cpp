@@ -1,6 +1,7 @@
 #include "lists/frmlista.h"
 #include "app/MDIPrincipal.h"
 #include "app/frmAyuda.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "views/frmimpresion.h"
@@ -27,15 +28,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using controles::etiqueta;
+
 namespace {
 
 const QStringList kSignos = {"=", "<", ">", "<>", "<=", ">=", "Contiene"};
 
-QLabel *etiqueta(const QString &texto, QWidget *campo, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setBuddy(campo);
-    return l;
-}
 
 } // namespace
 
@@ -260,13 +258,12 @@ QList<QPair<QString, QString>> frmlista::menu_imprimir() const {
 void frmlista::conecta_rejilla() {
     connect(GridEx, &Rejilla::cabecera_pulsada, this, [this](int c) { ordena_columna(GridEx, c); });
     connect(GridEx, &Rejilla::cabecera_grupo_pulsada, this, [this](int nivel) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        controles::CursorEspera reloj;
         QList<ClaveOrden> g = GridEx->grupos();
         if (nivel >= 0 && nivel < g.size()) {
             g[nivel].orden = g[nivel].orden == Orden::Ascendente ? Orden::Descendente : Orden::Ascendente;
             GridEx->fija_grupos(g);
         }
-        QApplication::restoreOverrideCursor();
     });
     connect(GridEx, &Rejilla::antes_de_agrupar, this, [this](bool &cancelar) {
         if (buscando_) {

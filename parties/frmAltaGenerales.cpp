@@ -1,5 +1,6 @@
 #include "parties/frmAltaGenerales.h"
 #include "app/MDIPrincipal.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "parties/frmbuscacp.h"
@@ -32,17 +33,9 @@ frmAltaGenerales::frmAltaGenerales(QWidget *padre) : QDialog(padre) {
     setWindowTitle(tipo_general == "cliente" ? "Clientes" : "Proveedores");
     setModal(true);
 
-    lbltitulo = new QLabel("  NUEVO PROVEEDOR", this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera("  NUEVO PROVEEDOR", this);
 
-    auto campo = [this](const char *nombre, int maximo) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(nombre);
-        if (maximo > 0)
-            e->setMaxLength(maximo);
-        return e;
-    };
+    auto campo = [this](const char *nombre, int maximo) { return controles::caja(nombre, maximo, this); };
     txtcodigo = campo("txtcodigo", 8);
     txtcodigo->setReadOnly(true);
     txtcodigo->setFocusPolicy(Qt::NoFocus);

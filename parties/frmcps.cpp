@@ -1,4 +1,5 @@
 #include "parties/frmcps.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "parties/poblaciones.h"
@@ -16,9 +17,7 @@ frmcps::frmcps(QWidget *padre) : QDialog(padre) {
     setWindowTitle("Codigos Postales");
     setModal(true);
 
-    lbltitulo = new QLabel("MANTENIMIENTO DE CODIGOS POSTALES", this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera("MANTENIMIENTO DE CODIGOS POSTALES", this);
     XPSide = new MenuOperaciones(this);
     GridCPS = new Rejilla(this);
     GridCPS->setObjectName("GridCPS");

@@ -1,6 +1,7 @@
 #include "payments/frmpagospendientes.h"
 
 #include "app/MDIPrincipal.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "parties/frmbusqueda.h"
@@ -29,25 +30,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using controles::CursorEspera;
+using controles::etiqueta;
+
 namespace {
 
 const QString texto_sin_vencimiento = "Seleccione el vencimiento de la factura deseada\npara poder anular o realizar el cargo deseado";
 const QString texto_cantidad_mala = "La cantidad debe ser un importe mayor que cero, con dos decimales como máximo";
 
-// The hourglass while a piece of work runs.
-class Reloj {
-public:
-    Reloj() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Reloj() { QApplication::restoreOverrideCursor(); }
-    Reloj(const Reloj &) = delete;
-    Reloj &operator=(const Reloj &) = delete;
-};
 
-QLabel *etiqueta(const QString &texto, QWidget *campo, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setBuddy(campo);
-    return l;
-}
 
 QString moneda(Importe i) { return i.texto_moneda() + " €"; }
 
@@ -469,7 +460,7 @@ QPair<qint64, qint64> frmpagospendientes::firma_datos() const {
 }
 
 void frmpagospendientes::enlaza_vencimientos(const QString &sql) {
-    Reloj reloj;
+    CursorEspera reloj;
     olvida_pagado();
     GridEX1->fija_cadena_conexion(cadena_conexion);
     GridEX1->fija_origen(sql);
@@ -780,7 +771,7 @@ void frmpagospendientes::cmdanular_Click() {
 }
 
 void frmpagospendientes::tras_escribir(const QList<Vencimiento> &afectados) {
-    Reloj reloj;
+    CursorEspera reloj;
     try {
         for (const Vencimiento &v : afectados)
             pagado_.recarga(v.idfactura, v.idorden, v.tipofactura);

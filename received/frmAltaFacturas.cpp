@@ -1,5 +1,6 @@
 #include "received/frmAltaFacturas.h"
 #include "app/MDIPrincipal.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "parties/frmAltaGenerales.h"
@@ -23,15 +24,13 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+using controles::CursorEspera;
+using controles::etiqueta;
+
 namespace {
 
 const QString kNoExiste = QStringLiteral("El Código del Proveedor/Cliente introducido no existe");
 
-QLabel *etiqueta(const QString &texto, QWidget *campo, QWidget *padre) {
-    auto *l = new QLabel(texto, padre);
-    l->setBuddy(campo);
-    return l;
-}
 
 QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
 
@@ -47,11 +46,6 @@ void abre_alta_general(QWidget *padre) {
     f.exec();
 }
 
-// Busy pointer for the lifetime of the object.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -62,30 +56,11 @@ frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
     edicion_ = modo_edicion == "MODIFICAR";
     setWindowTitle(recibida() ? "Facturas Recibidas" : "Facturas Emitidas");
 
-    lbltitulo = new QLabel("  NUEVA FACTURA", this);
-    lbltitulo->setObjectName("lbltitulo");
-    lbltitulo->setStyleSheet("background:#2f5f8f; color:white; font-weight:bold; font-size:14px; padding:6px;");
+    lbltitulo = controles::cabecera("  NUEVA FACTURA", this);
 
-    auto caja = [this](const char *nombre, int maximo) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(nombre);
-        if (maximo > 0)
-            e->setMaxLength(maximo);
-        return e;
-    };
-    auto fecha = [this](const char *nombre) {
-        auto *d = new QDateEdit(QDate::currentDate(), this);
-        d->setObjectName(nombre);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("dd/MM/yyyy");
-        return d;
-    };
-    auto boton = [this](const QString &texto, const char *nombre) {
-        auto *b = new QPushButton(texto, this);
-        b->setObjectName(nombre);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto caja = [this](const char *nombre, int maximo) { return controles::caja(nombre, maximo, this); };
+    auto fecha = [this](const char *nombre) { return controles::fecha(nombre, this); };
+    auto boton = [this](const QString &texto, const char *nombre) { return controles::boton(texto, nombre, this); };
 
     txtnumfac = caja("txtnumfac", 50);
     DTPfecha = fecha("DTPfecha");
@@ -244,8 +219,16 @@ void frmAltaFacturas::done(int r) {
 
 void frmAltaFacturas::carga_nueva() {
     const qint64 ultima = conexion.escalar("select max(Idfactura) from facturas").toLongLong();
-    const qint64 ultimo_id_pagos =
+    qint64 ultimo_id_pagos =
         conexion.escalar("select max(idfactura) from pagos_pendientes WHERE tipofactura='recibida'").toLongLong();
+    if (!recibida()) {
+        // The due items of an issued invoice booked here share their numbering with those of
+        // the issued invoices with lines: the id stays clear of both, so neither can take the
+        // other's due items when one of them is edited or deleted.
+        ultimo_id_pagos = std::max(
+            {ultimo_id_pagos, conexion.escalar("select max(idfactura) from pagos_pendientes").toLongLong(),
+             conexion.escalar("select max(idfactura) from emision_facturas").toLongLong()});
+    }
     id_ = std::max(ultima, ultimo_id_pagos) + 1;
     if (id_ > IdMaximo) {
         mensajes::avisa(QString("No se pueden dar de alta más facturas en este ejercicio: se ha llegado al "

@@ -318,18 +318,42 @@ QString operando_sql(const Operando &o, const ResuelveCampo &resuelve, QVariantL
     return "?";
 }
 
-QString nodo_sql(const Nodo &n, const ResuelveCampo &resuelve, QVariantList &valores) {
-    // each side is built in its own statement: the values must be bound left to right
-    switch (n.tipo) {
-    case Nodo::Tipo::Y: {
-        const QString a = nodo_sql(*n.izquierda, resuelve, valores);
-        const QString b = nodo_sql(*n.derecha, resuelve, valores);
-        return "(" + a + " AND " + b + ")";
+QString nodo_sql(const Nodo &n, const ResuelveCampo &resuelve, QVariantList &valores);
+
+// The terms of a chain of one operator (a or b or c ...), left to right.
+std::vector<const Nodo *> terminos(const Nodo &n) {
+    std::vector<const Nodo *> r, pendientes{&n};
+    while (!pendientes.empty()) {
+        const Nodo *x = pendientes.back();
+        pendientes.pop_back();
+        if (x->tipo == n.tipo) {
+            pendientes.push_back(x->derecha.get());
+            pendientes.push_back(x->izquierda.get());
+        } else {
+            r.push_back(x);
+        }
     }
+    return r;
+}
+
+// Terms [desde, hasta) joined in a balanced tree: a selection of thousands of rows nests
+// only a dozen parentheses deep, within what the engine's parser accepts.
+QString equilibra(const QStringList &partes, int desde, int hasta, const QString &op) {
+    if (hasta - desde == 1)
+        return partes[desde];
+    const int medio = desde + (hasta - desde + 1) / 2;
+    return "(" + equilibra(partes, desde, medio, op) + " " + op + " " + equilibra(partes, medio, hasta, op) + ")";
+}
+
+QString nodo_sql(const Nodo &n, const ResuelveCampo &resuelve, QVariantList &valores) {
+    // each term is built in its own statement: the values must be bound left to right
+    switch (n.tipo) {
+    case Nodo::Tipo::Y:
     case Nodo::Tipo::O: {
-        const QString a = nodo_sql(*n.izquierda, resuelve, valores);
-        const QString b = nodo_sql(*n.derecha, resuelve, valores);
-        return "(" + a + " OR " + b + ")";
+        QStringList partes;
+        for (const Nodo *t : terminos(n))
+            partes << nodo_sql(*t, resuelve, valores);
+        return equilibra(partes, 0, int(partes.size()), n.tipo == Nodo::Tipo::Y ? "AND" : "OR");
     }
     case Nodo::Tipo::No:
         return "(NOT " + nodo_sql(*n.izquierda, resuelve, valores) + ")";

@@ -548,6 +548,29 @@ void Tabla::keyPressEvent(QKeyEvent *e) {
     QTreeView::keyPressEvent(e);
 }
 
+QModelIndex Tabla::moveCursor(CursorAction accion, Qt::KeyboardModifiers modificadores) {
+    const QModelIndex actual = currentIndex();
+    if ((accion != MoveNext && accion != MovePrevious) || !actual.isValid() || d->modelo->nodo(actual))
+        return QTreeView::moveCursor(accion, modificadores);
+    const int paso = accion == MoveNext ? 1 : -1;
+    auto visible_desde = [this, paso](const QModelIndex &fila, int v) {
+        for (; v >= 0 && v < header()->count(); v += paso) {
+            const int l = header()->logicalIndex(v);
+            if (!header()->isSectionHidden(l))
+                return fila.siblingAtColumn(l);
+        }
+        return QModelIndex();
+    };
+    const QModelIndex siguiente = visible_desde(actual, header()->visualIndex(actual.column()) + paso);
+    if (siguiente.isValid())
+        return siguiente;
+    // past the row's last cell: the first cell of the next row (the last of the previous one)
+    const QModelIndex otra = QTreeView::moveCursor(paso > 0 ? MoveDown : MoveUp, modificadores);
+    if (!otra.isValid() || otra.row() == actual.row() || d->modelo->nodo(otra))
+        return otra;
+    return visible_desde(otra, paso > 0 ? 0 : header()->count() - 1);
+}
+
 void Tabla::mouseReleaseEvent(QMouseEvent *e) {
     QTreeView::mouseReleaseEvent(e);
     const QPoint p = e->position().toPoint();

@@ -3,6 +3,7 @@
 // the date and quick filters, the F2 searches, printing an invoice and the listings.
 #include "app/MDIPrincipal.h"
 #include "issued/frmfacturas2.h"
+#include "lists/filtro_fechas.h"
 #include "issued/pruebas_emision.h"
 #include "parties/frmAltaGenerales.h"
 #include "parties/frmbusqueda.h"

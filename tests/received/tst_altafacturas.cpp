@@ -258,19 +258,31 @@ void tst_altafacturas::signo_menos_y_campos_vacios() {
 }
 
 void tst_altafacturas::ids_data() {
+    QTest::addColumn<QString>("tipo");
     QTest::addColumn<QList<qint64>>("facturas");
     QTest::addColumn<QStringList>("pendientes");  // "idfactura|tipofactura"
+    QTest::addColumn<qint64>("emision");          // an issued invoice with lines, 0 for none
     QTest::addColumn<qint64>("esperado");
 
-    QTest::newRow("empresa vacia") << QList<qint64>{} << QStringList{} << qint64(1);
-    QTest::newRow("tras la ultima factura") << QList<qint64>{3, 7, 5} << QStringList{} << qint64(8);
-    QTest::newRow("vencimientos recibidos mas altos") << QList<qint64>{3, 7} << QStringList{"40|recibida"} << qint64(41);
-    QTest::newRow("vencimientos emitidos no cuentan") << QList<qint64>{7} << QStringList{"90|emitida"} << qint64(8);
+    QTest::newRow("empresa vacia") << "recibida" << QList<qint64>{} << QStringList{} << qint64(0) << qint64(1);
+    QTest::newRow("tras la ultima factura") << "recibida" << QList<qint64>{3, 7, 5} << QStringList{} << qint64(0)
+                                            << qint64(8);
+    QTest::newRow("vencimientos recibidos mas altos") << "recibida" << QList<qint64>{3, 7} << QStringList{"40|recibida"}
+                                                      << qint64(0) << qint64(41);
+    QTest::newRow("vencimientos emitidos no cuentan") << "recibida" << QList<qint64>{7} << QStringList{"90|emitida"}
+                                                      << qint64(95) << qint64(8);
+    // issued invoices booked here keep their due items apart from those of the invoices with lines
+    QTest::newRow("emitida tras los vencimientos emitidos") << "emitida" << QList<qint64>{7} << QStringList{"90|emitida"}
+                                                            << qint64(0) << qint64(91);
+    QTest::newRow("emitida tras la ultima emision") << "emitida" << QList<qint64>{7} << QStringList{"9|emitida"}
+                                                    << qint64(95) << qint64(96);
 }
 
 void tst_altafacturas::ids() {
+    QFETCH(QString, tipo);
     QFETCH(QList<qint64>, facturas);
     QFETCH(QStringList, pendientes);
+    QFETCH(qint64, emision);
     QFETCH(qint64, esperado);
     for (qint64 id : facturas)
         conexion.execute("insert into facturas (Idfactura, Numfactura, Codgeneral, Fecha, Tipo, Total) values "
@@ -280,14 +292,21 @@ void tst_altafacturas::ids() {
         conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, cantidad) values (?, 1, 'F', ?, 10)",
                          {p.section('|', 0, 0).toLongLong(), p.section('|', 1, 1)});
 
-    auto f = abre("AÑADIR", "recibida");
+    if (emision)
+        conexion.execute("insert into emision_facturas (idfactura, numfactura, codgeneral) values (?, 'L-1', 2)",
+                         {emision});
+
+    auto f = abre("AÑADIR", tipo);
     QCOMPARE(f->txtcodigo->text(), QString::number(esperado));
-    rellena(f.get(), "N-1", "1", k10Marzo, "RECIBO A 30 Y 60 DIAS", "363");
+    rellena(f.get(), "N-1", tipo == "recibida" ? "1" : "2", k10Marzo, "RECIBO A 30 Y 60 DIAS", "363");
     acepta(f.get());
     QCOMPARE(f->result(), int(QDialog::Accepted));
     QCOMPARE(cuenta("select count(*) from facturas where Idfactura = " + QString::number(esperado) +
                     " and Numfactura = 'N-1'"),
              1);
+    QCOMPARE(cuenta("select count(*) from pagos_pendientes where idfactura = " + QString::number(esperado) +
+                    " and tipofactura = '" + tipo + "'"),
+             2);
     QCOMPARE(filas_de(esperado), (QStringList{"2|181,5|2026-05-09", "1|181,5|2026-04-09"}));
 }
 

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void filtro_de_teclas_al_editar();
     void cancela_guardado_desde_evento();
     void anade_por_fila_nueva();
+    void teclea_fila_nueva_con_tab();
     void borra_seleccionadas_data();
     void borra_seleccionadas();
     void lista_de_valores_muestra_textos();
@@ -357,6 +358,46 @@ void tst_rejilla::anade_por_fila_nueva() {
     QCOMPARE(g.filas(), 6);
     QCOMPARE(g.fila_actual(), 3);
     QCOMPARE(columna_texto(g, "idtipo"), (QStringList{"12", "11", "10", "3", "2", "1"}));
+}
+
+// As a person types: keys go to whatever has the focus, Tab moves between cells, Enter saves the row.
+void tst_rejilla::teclea_fila_nueva_con_tab() {
+    Rejilla g;
+    disena_tipos(g);
+    g.fija_fila_nueva(true);
+    connect(&g, &Rejilla::rellenando_fila_nueva, &g, [&](int) {
+        if (g.valor("idtipo").isNull())
+            g.fija_valor("idtipo", siguiente_codigo("select * from Tipoiva", 0));
+    });
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QApplication::setActiveWindow(&g);
+    const int antes = g.filas();
+    QVERIFY(g.fija_fila_actual(Rejilla::FilaNueva));
+    g.fija_columna_actual(1);
+    g.vista_tabla()->setFocus();
+    auto teclea = [](const QString &texto) {
+        for (QChar c : texto) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QCoreApplication::processEvents();
+        }
+    };
+    teclea("Tecleado");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(g.fila_actual(), int(Rejilla::FilaNueva)); // Tab moves along the row, it does not leave it
+    QCOMPARE(g.columna_actual(), 2);
+    teclea("12");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (g.fila_cambiada()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(g.filas(), antes + 1);
+    bd::Recordset rs("select * from tipoiva where Descripcion='Tecleado'", conexion, bd::Cursor::SoloAvance);
+    QVERIFY(!rs.EOF_());
+    QCOMPARE(rs.valor("Iva").toDouble(), 12.0);
 }
 
 void tst_rejilla::borra_seleccionadas_data() {

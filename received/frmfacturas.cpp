@@ -1,0 +1,363 @@
+#include "received/frmfacturas.h"
+#include "lists/filtro_fechas.h"
+#include "app/MDIPrincipal.h"
+#include "app/mensajes.h"
+#include "data/declaraciones.h"
+#include "parties/frmbusqueda.h"
+#include "received/frmAltaFacturas.h"
+#include "received/vencimientos.h"
+#include "views/rejilla.h"
+#include "views/rutinas_rejilla.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+const QString kTodas = QStringLiteral("select * from facturas order by fecha ASC");
+
+MiembroLista miembro_facturas() {
+    MiembroLista m;
+    m.titulo_ventana = "Facturas";
+    m.titulo = "GESTION DE FACTURAS";
+    m.sql_carga = kTodas;
+    m.busqueda_inicio = "select * from facturas where ";
+    m.pagina_ayuda = "facturas.html";
+    m.campo_formula = "{facturas.idfactura}";
+    return m;
+}
+
+QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
+
+QWidget *dueno(QWidget *w) {
+    if (MDIPrincipal *p = MDIPrincipal::instancia())
+        return p;
+    return w;
+}
+
+} // namespace
+
+frmfacturas::frmfacturas(QWidget *padre) : frmlista(miembro_facturas(), padre) {
+    setObjectName("frmfacturas");
+
+    // "Mostrar:" and the type selector, in the title strip after the title.
+    combotipo = new QComboBox(this);
+    combotipo->setObjectName("combotipo");
+    combotipo->addItems({"Todas", "Recibidas", "Emitidas"});
+    auto *mostrar = new QLabel("Mostrar: ", this);
+    mostrar->setBuddy(combotipo);
+    if (auto *pictitulo = findChild<QFrame *>("pictitulo")) {
+        auto *capa = static_cast<QHBoxLayout *>(pictitulo->layout());
+        mostrar->setParent(pictitulo);
+        combotipo->setParent(pictitulo);
+        capa->insertWidget(1, mostrar);
+        capa->insertWidget(2, combotipo);
+    }
+
+    framefechas = new FiltroFechas(framebuscar);
+    DTPfini = framefechas->DTPfini;
+    DTPffin = framefechas->DTPffin;
+    cmdmes = framefechas->cmdmes;
+    cmdano = framefechas->cmdano;
+    cmdfiltrarfecha = framefechas->cmdfiltrarfecha;
+    static_cast<QGridLayout *>(framebuscar->layout())->addWidget(framefechas, 3, 0, 1, 4);
+
+    connect(combotipo, &QComboBox::activated, this, &frmfacturas::combotipo_Click);
+    connect(framefechas, &FiltroFechas::filtrar, this, [this] { enlaza(sentencia_fechas()); });
+    // Both "Limpiar" buttons bring every invoice back: the selector says so too.
+    for (QPushButton *limpiar : {cmdlimpiar, cmdlimpiar2})
+        connect(limpiar, &QPushButton::clicked, this, [this] { combotipo->setCurrentIndex(0); });
+
+    // F2 anywhere in the window searches the party or VAT type chosen in the search panel.
+    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f2, &QShortcut::activated, this, [this] {
+        const int c = cmbcolumna->currentData().toInt();
+        if (cmbcolumna->currentIndex() > 0 && c >= 0)
+            busca_f2(c);
+    });
+
+    GridEx->define_estilo("Rojo", {QColor(), QColor(Qt::red), false});
+    GridEx->define_estilo("Azul", {QColor(), QColor(Qt::blue), false});
+    connect(GridEx, &Rejilla::formatear_fila, this, [](FormatoFila &fila) {
+        if (!fila.es_grupo())
+            fila.fija_estilo(fila.valor("Tipo").toString() == "recibida" ? "Rojo" : "Azul");
+    });
+
+    inicia();
+    combotipo->setCurrentIndex(0);
+    dtfecha->setDate(QDate::currentDate());
+    cmdano_Click();
+    carga_listas();
+}
+
+void frmfacturas::disena_columnas() {
+    auto col = [this](const QString &campo, const QString &titulo, int ancho) -> ColumnaRejilla & {
+        ColumnaRejilla &c = GridEx->agrega_columna(campo, titulo, campo);
+        c.fija_ancho(ancho);
+        return c;
+    };
+    auto importe = [&](const QString &campo, const QString &titulo) {
+        ColumnaRejilla &c = col(campo, titulo, 110);
+        c.fija_tipo_orden(TipoOrden::Numerico);
+        c.fija_formato(Formato::Moneda);
+        c.fija_alineacion(Qt::AlignRight | Qt::AlignVCenter);
+    };
+    col("Idfactura", "Idfactura", 60).fija_tipo_orden(TipoOrden::Numerico);
+    col("Numfactura", "Num. Factura", 120);
+    col("Codgeneral", "Proveedor/Cliente", 260).fija_tipo_orden(TipoOrden::Numerico);
+    ColumnaRejilla &f = col("Fecha", "Fecha", 90);
+    f.fija_tipo_orden(TipoOrden::Fecha);
+    f.fija_tipo_edicion(TipoEdicion::Calendario);
+    f.fija_formato(Formato::Fecha);
+    col("Tipo", "Tipo", 80);
+    importe("Baseimp", "Base Imponible");
+    col("Idtipoiva", "Tipo de IVA", 170).fija_tipo_orden(TipoOrden::Numerico);
+    importe("IVA", "IVA");
+    importe("Total", "Total");
+    col("Asiento", "Asiento asociado", 60).fija_tipo_orden(TipoOrden::Numerico);
+    col("cuenta", "cuenta", 60).fija_tipo_orden(TipoOrden::Numerico);
+    for (const char *oculta : {"Idfactura", "Asiento", "cuenta"})
+        GridEx->columna(oculta).fija_visible(false);
+}
+
+void frmfacturas::carga_listas() {
+    try {
+        carga_lista_columna("select * from TipoIva", conexion, GridEx, "Idtipoiva", 1);
+        carga_lista_columna("select * from Generales", conexion, GridEx, "Codgeneral", 1);
+        GridEx->refresca();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+    }
+}
+
+void frmfacturas::recarga() {
+    carga_listas();
+    frmlista::recarga();
+}
+
+void frmfacturas::activa() {
+    frmlista::activa();
+    recarga();
+}
+
+// ---------------------------------------------------------------- statements and filters
+
+QString frmfacturas::sentencia_tipo() const {
+    switch (combotipo->currentIndex()) {
+    case 1: return "select * from facturas where tipo = 'recibida' order by fecha ASC";
+    case 2: return "select * from facturas where tipo = 'emitida' order by fecha ASC";
+    default: return kTodas;
+    }
+}
+
+QString frmfacturas::sentencia_fechas() const {
+    QString inicio = "select * from facturas where fecha between #";
+    if (combotipo->currentIndex() == 1)
+        inicio = "select * from facturas where tipo = 'recibida' and fecha between #";
+    else if (combotipo->currentIndex() == 2)
+        inicio = "select * from facturas where tipo = 'emitida' and fecha between #";
+    return inicio + DTPfini->date().toString("MM-dd-yyyy") + "# and #" + DTPffin->date().toString("MM-dd-yyyy") +
+           "# order by fecha ASC, idfactura ASC";
+}
+
+// The quick filter looks in the invoice number and in the party's name.
+QString frmfacturas::sentencia_filtro(const QString &texto) const {
+    const QString patron = (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%";
+    return "select f.* from facturas as f inner join generales as g on f.Codgeneral=g.Codgeneral where "
+           "f.[Numfactura] like '" +
+           patron + "' escape '\\' OR g.[Nombre] like '" + patron + "' escape '\\'";
+}
+
+void frmfacturas::combotipo_Click() {
+    enlaza(sentencia_tipo());
+    // the chosen type stays in force: the quick filter is emptied, not applied
+    txtfiltro->clear();
+}
+
+void frmfacturas::fija_hoy(const QDate &dia) { framefechas->fija_hoy(dia); }
+
+void frmfacturas::cmdmes_Click() { framefechas->mes(); }
+
+void frmfacturas::cmdano_Click() { framefechas->ano(); }
+
+void frmfacturas::cmdfiltrarfecha_Click() { framefechas->comprueba_y_filtra(); }
+
+void frmfacturas::busca_f2(int columna) {
+    const QString clave = GridEx->columna(columna).clave();
+    if (clave == "Codgeneral") {
+        busqueda_sql = "select * from generales";
+        busqueda_titulo = "Proveedores/Clientes";
+        busqueda_campo_codigo = "Codgeneral";
+        busqueda_campo_nombre = "nombre";
+        busqueda_cabecera_nombre = "Nombre";
+    } else if (clave == "Idtipoiva") {
+        busqueda_sql = "select * from TipoIva";
+        busqueda_titulo = "tipos de iva";
+        busqueda_campo_codigo = "Idtipo";
+        busqueda_campo_nombre = "Descripcion";
+        busqueda_cabecera_nombre = "Descripcion";
+    } else {
+        return;
+    }
+    busqueda_cabecera_codigo = "Código";
+    busqueda_destino = txtbusca;
+    frmbusqueda b(dueno(this));
+    b.exec();
+    txtbusca->setStyleSheet({});
+}
+
+// ---------------------------------------------------------------- editor
+
+QList<QPair<QString, QString>> frmfacturas::menu_nuevo() const {
+    return {{"facemitida", "Factura Emitida"}, {"facrecibida", "Factura Recibida"}};
+}
+
+void frmfacturas::nueva_recibida() {
+    tipo_factura = "recibida";
+    modo_edicion = "AÑADIR";
+    frmAltaFacturas f(dueno(this));
+    f.exec();
+}
+
+void frmfacturas::abre_editor(bool nuevo) {
+    if (nuevo) {
+        nueva_recibida();
+        return;
+    }
+    const QString tipo = GridEx->valor("Tipo").toString();
+    if (tipo == "emitida") {
+        mensajes::informa("Edite esta factura desde la pantalla de emision de facturas", "Atencion", this);
+        return;
+    }
+    tipo_factura = tipo;
+    frmAltaFacturas f(dueno(this));
+    f.exec();
+}
+
+// ---------------------------------------------------------------- deleting
+
+void frmfacturas::antes_de_borrar(bool &cancelar) {
+    // The invoices go here, each with its due items; the grid deletes nothing itself.
+    cancelar = true;
+    QList<int> filas = GridEx->filas_seleccionadas();
+    if (filas.isEmpty() && GridEx->fila_actual() > 0)
+        filas << GridEx->fila_actual();
+    QList<qint64> ids;
+    QStringList pagadas, emitidas;
+    try {
+        for (int fila : filas) {
+            const QVariant id = GridEx->dato(fila, "Idfactura");
+            if (id.isNull())
+                continue;
+            ids << id.toLongLong();
+            const QString numero = GridEx->dato(fila, "Numfactura").toString();
+            if (tiene_pagos(ids.last()))
+                pagadas << numero;
+            else if (GridEx->dato(fila, "Tipo").toString() != "recibida")
+                emitidas << numero;
+        }
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+        return;
+    }
+    if (ids.isEmpty())
+        return;
+    // With several rows, the message names the invoices that stop the deletion.
+    auto rechaza = [&](QString texto, const QStringList &numeros) {
+        if (ids.size() > 1)
+            texto += ":\n" + numeros.join("\n");
+        mensajes::informa(texto, "Atención", this);
+    };
+    if (!pagadas.isEmpty()) {
+        rechaza("No se puede borrar la factura porque ya se ha pagado/cobrado uno o varios de los vencimientos", pagadas);
+        return;
+    }
+    if (!emitidas.isEmpty()) {
+        rechaza("Borre esta factura desde la pantalla de Emision de Facturas", emitidas);
+        return;
+    }
+    if (!mensajes::pregunta("¿Esta seguro de borrar el elemento seleccionado?", "AVISO", mensajes::Icono::Informacion,
+                            this))
+        return;
+    borra_facturas(ids);
+    GridEx->limpia_seleccion();
+    // The grid's own Delete key comes here too: the list is read again once it is done.
+    QTimer::singleShot(0, this, [this] { frmlista::recarga(); });
+}
+
+void frmfacturas::borra_facturas(const QList<qint64> &ids) {
+    try {
+        bd::Transaccion t(conexion);
+        for (qint64 id : ids) {
+            borra_vencimientos(id, "recibida");
+            conexion.execute("delete from facturas where Idfactura = ? and Tipo = 'recibida'", {id});
+        }
+        t.confirma();
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(error_bd(e), "Error", this);
+    }
+}
+
+// ---------------------------------------------------------------- reports
+
+QList<QPair<QString, QString>> frmfacturas::menu_preliminar() const {
+    return {{"listafac", "Lista Facturas"},
+            {"librosoportado", "Libro de IVA Soportado"},
+            {"librorepercutido", "Libro de IVA Repercutido"},
+            {"I347", "Modelo 347"}};
+}
+
+void frmfacturas::imprimir() {
+    if (GridEx->filas() == 0)
+        return;
+    // every row of the list, and no row left selected afterwards
+    GridEx->selecciona_todo();
+    const QString formula = sentencia_seleccion();
+    GridEx->invierte_seleccion();
+    pide_informe("facturasiva.rpt", formula, true);
+}
+
+void frmfacturas::libro(const QString &fichero, const QString &tipo) {
+    if (GridEx->filas() == 0)
+        return;
+    QString formula = sentencia_seleccion();
+    if (!formula.isEmpty() && !tipo.isEmpty())
+        formula += " and ({facturas.Tipo}= '" + tipo + "') ";
+    pide_informe(fichero, formula, false);
+}
+
+bool frmfacturas::accion(const QString &clave) {
+    if (clave == "facrecibida") {
+        nueva_recibida();
+    } else if (clave == "facemitida") {
+        tipo_factura = "emitida";
+        mensajes::muestra("Vaya a 'Emision de facturas' para dar de alte este tipo de facturas",
+                          mensajes::Icono::Ninguno, {}, mensajes::Botones::Aceptar, this);
+    } else if (clave == "listafac") {
+        libro("facturasiva.rpt", {});
+    } else if (clave == "librosoportado") {
+        libro("ivasoportado.rpt", "recibida");
+    } else if (clave == "librorepercutido") {
+        libro("ivarepercutido.rpt", "emitida");
+    } else if (clave == "I347") {
+        if (GridEx->filas() > 0)
+            pide_informe("facturas347.rpt", {}, false);
+    } else if (clave == "cualquier" || clave == "principio") {
+        // where the quick filter looks for the text: anywhere, or at the start
+        al_principio_ = clave == "principio";
+        if (!txtfiltro->text().isEmpty())
+            enlaza(sentencia_filtro(txtfiltro->text()));
+    } else {
+        return false;
+    }
+    return true;
+}
