@@ -51,11 +51,11 @@ linea() {
     printf \"%s %.1f ms; sqlite3 %.1f ms; razon %.2f; cota %s %s\n\", n, p, c, r, cota, ok }"
 }
 
-for n in abrir_clientes abrir_facturas_emitidas abrir_cobros; do
+for n in abrir_clientes abrir_facturas_recibidas abrir_facturas_emitidas abrir_cobros; do
   c=$(cli_ms "$(sentencia $n)")
   linea "$n" "$(valor $n)" "$c" "p <= 1.5 * c + 100" "1,5 x sqlite3 + 100 ms"
 done
-for n in tecla_filtro_facturas segunda_tecla_filtro_facturas; do
+for n in tecla_filtro_recibidas segunda_tecla_filtro_recibidas tecla_filtro_emitidas segunda_tecla_filtro_emitidas; do
   c=$(cli_ms "$(sentencia $n)")
   linea "$n" "$(valor $n)" "$c" "p <= 50" "50 ms"
 done

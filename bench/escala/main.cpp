@@ -13,6 +13,7 @@
 #include "data/declaraciones.h"
 #include "issued/frmfacturas2.h"
 #include "parties/frmclientes.h"
+#include "received/frmfacturas.h"
 #include "payments/frmpagospendientes.h"
 #include "views/informe.h"
 #include "views/rejilla.h"
@@ -117,6 +118,11 @@ int main(int argc, char **argv) {
             w.reset(f);
             return f->GridEx;
         });
+        abre_lista("abrir_facturas_recibidas", [](std::unique_ptr<QWidget> &w) {
+            auto *f = new frmfacturas;
+            w.reset(f);
+            return f->GridEx;
+        });
         abre_lista("abrir_facturas_emitidas", [](std::unique_ptr<QWidget> &w) {
             auto *f = new frmfacturas2;
             w.reset(f);
@@ -128,9 +134,8 @@ int main(int argc, char **argv) {
             return f->GridEX1;
         });
 
-        // one key in the quick filter of the invoice list, until the grid shows the result
-        {
-            frmfacturas2 f;
+        // one key in the quick filter of each invoice list, until the grid shows the result
+        auto filtra = [](frmlista &f, const char *primera, const char *segunda) {
             pinta(&f, f.GridEx);
             f.txtfiltro->setFocus();
             QElapsedTimer t;
@@ -138,14 +143,22 @@ int main(int argc, char **argv) {
             teclea(f.txtfiltro, Qt::Key_G, "g");
             QApplication::processEvents();
             f.GridEx->vista_tabla()->viewport()->repaint();
-            figura("tecla_filtro_facturas", ms(t), "ms");
-            sentencia("tecla_filtro_facturas", f.GridEx->origen());
+            figura(primera, ms(t), "ms");
+            sentencia(primera, f.GridEx->origen());
             t.restart();
             teclea(f.txtfiltro, Qt::Key_A, "a");
             QApplication::processEvents();
             f.GridEx->vista_tabla()->viewport()->repaint();
-            figura("segunda_tecla_filtro_facturas", ms(t), "ms");
-            sentencia("segunda_tecla_filtro_facturas", f.GridEx->origen());
+            figura(segunda, ms(t), "ms");
+            sentencia(segunda, f.GridEx->origen());
+        };
+        {
+            frmfacturas f;
+            filtra(f, "tecla_filtro_recibidas", "segunda_tecla_filtro_recibidas");
+        }
+        {
+            frmfacturas2 f;
+            filtra(f, "tecla_filtro_emitidas", "segunda_tecla_filtro_emitidas");
         }
 
         // the collections grid from the first row to the last, one page at a time
