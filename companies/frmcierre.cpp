@@ -215,23 +215,23 @@ void frmcierre::limpia(const QString &fichero, int anyo) {
     cn.execute("DELETE FROM lineasfac WHERE 1");
 
     estado("Borrando cobros pendientes ...");
-    bd::Recordset rs("select * from pagos_pendientes where tipo='F' order by idfactura,idorden", cn,
-                     bd::Cursor::SoloAvance);
-    const bool habia = !rs.EOF_();
-    for (; !rs.EOF_(); rs.MoveNext()) {
-        const QVariantList clave{rs.valor("idfactura"), rs.valor("idorden"), rs.valor("tipofactura")};
-        const Importe pagado = Importe::desde_variant(
-            cn.escalar("select sum(cantidad) as pagado from pagos_pendientes where idfactura=? and tipo='P' "
-                       "and idorden=? and tipofactura=?",
-                       clave));
-        // in cents: a sum of doubles such as 33.33 + 33.33 + 33.34 is not exactly 100
-        if (pagado != Importe::desde_variant(rs.valor("cantidad")))
-            continue;
-        cn.execute("delete * from pagos_pendientes where tipo='P' and idfactura=? and idorden=? and tipofactura=?",
-                   clave);
-        cn.execute("delete from pagos_pendientes where idpendiente=?", {rs.valor("idpendiente")});
-    }
-    rs.close();
+    const bool habia = cn.escalar("select count(*) from pagos_pendientes where tipo='F'").toLongLong() > 0;
+    // The due items paid in full, found in one pass over the payments: what was paid is
+    // added up in cents (a sum of doubles such as 33.33 + 33.33 + 33.34 is not exactly 100),
+    // an item with no payment counts as paid nothing.
+    cn.ejecuta_guion(
+        "CREATE TEMP TABLE cierre_pagados AS "
+        "SELECT f.idpendiente, f.idfactura, f.idorden, f.tipofactura FROM pagos_pendientes f "
+        "LEFT JOIN (SELECT idfactura, idorden, tipofactura, SUM(CAST(ROUND(cantidad * 100) AS INTEGER)) AS pagado "
+        "FROM pagos_pendientes WHERE tipo = 'P' GROUP BY idfactura, idorden, tipofactura) p "
+        "ON p.idfactura = f.idfactura AND p.idorden = f.idorden AND p.tipofactura = f.tipofactura "
+        "WHERE f.tipo = 'F' AND COALESCE(p.pagado, 0) = CAST(ROUND(COALESCE(f.cantidad, 0) * 100) AS INTEGER);"
+        "CREATE INDEX temp.cierre_pagados_clave ON cierre_pagados(idfactura, idorden, tipofactura);"
+        "DELETE FROM pagos_pendientes WHERE tipo = 'P' AND EXISTS (SELECT 1 FROM cierre_pagados c "
+        "WHERE pagos_pendientes.idfactura = c.idfactura AND pagos_pendientes.idorden = c.idorden "
+        "AND pagos_pendientes.tipofactura = c.tipofactura);"
+        "DELETE FROM pagos_pendientes WHERE idpendiente IN (SELECT idpendiente FROM cierre_pagados);"
+        "DROP TABLE cierre_pagados;");
     if (habia)
         cn.execute("update pagos_pendientes set asiento=?", {anyo});
     t.confirma();

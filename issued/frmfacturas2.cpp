@@ -115,7 +115,8 @@ void frmfacturas2::disena_columnas() {
 
 void frmfacturas2::carga_listas() {
     try {
-        carga_lista_columna("select * from Generales", conexion, GridEx, "Codgeneral", 1);
+        // code and name only: the list is built again on every reload
+        carga_lista_columna("select Codgeneral, Nombre from Generales", conexion, GridEx, "Codgeneral", 1);
         carga_lista_columna("select * from TipoIva", conexion, GridEx, "Idtipoiva", 1);
         GridEx->refresca();
     } catch (const bd::ErrorBD &e) {

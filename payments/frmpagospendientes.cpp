@@ -491,7 +491,9 @@ void frmpagospendientes::enlaza_pagos(const QString &sql) {
 }
 
 void frmpagospendientes::carga_combos() {
-    const QString facturas = modo_ == ModoCobros::Cobros ? "select * from Emision_facturas" : "select * from facturas";
+    // only the two columns the lists use: a company's year can hold many thousand invoices
+    const QString facturas = modo_ == ModoCobros::Cobros ? "select idfactura, numfactura from Emision_facturas"
+                                                         : "select Idfactura, Numfactura from facturas";
     try {
         carga_lista_columna("select * from formas_pago", conexion, GridEX1, "idpago", 1);
         carga_lista_columna(facturas, conexion, GridEX1, "idfactura", 1);

@@ -132,7 +132,8 @@ void frmfacturas::disena_columnas() {
 void frmfacturas::carga_listas() {
     try {
         carga_lista_columna("select * from TipoIva", conexion, GridEx, "Idtipoiva", 1);
-        carga_lista_columna("select * from Generales", conexion, GridEx, "Codgeneral", 1);
+        // code and name only: the list is built again on every reload
+        carga_lista_columna("select Codgeneral, Nombre from Generales", conexion, GridEx, "Codgeneral", 1);
         GridEx->refresca();
     } catch (const bd::ErrorBD &e) {
         mensajes::error(error_bd(e), "Error", this);
