@@ -256,26 +256,7 @@ bool frmfacturas2::accion(const QString &clave) {
 }
 
 void frmfacturas2::busca_f2(int columna) {
-    const QString clave = GridEx->columna(columna).clave();
-    if (clave == "Codgeneral") {
-        busqueda_sql = "select * from generales";
-        busqueda_titulo = "Proveedores/Clientes";
-        busqueda_campo_codigo = "Codgeneral";
-        busqueda_campo_nombre = "nombre";
-        busqueda_cabecera_nombre = "Nombre";
-    } else if (clave == "Idtipoiva") {
-        busqueda_sql = "select * from TipoIva";
-        busqueda_titulo = "tipos de iva";
-        busqueda_campo_codigo = "Idtipo";
-        busqueda_campo_nombre = "Descripcion";
-        busqueda_cabecera_nombre = "Descripcion";
-    } else {
-        return;
-    }
-    busqueda_cabecera_codigo = "Código";
-    busqueda_destino = txtbusca;
-    frmbusqueda b(this);
-    b.exec();
+    busca_codigo_de_columna(GridEx->columna(columna).clave(), txtbusca, this);
 }
 
 // ---------------------------------------------------------------- deleting

@@ -136,3 +136,26 @@ bool frmbusqueda::eventFilter(QObject *obj, QEvent *ev) {
     }
     return QDialog::eventFilter(obj, ev);
 }
+
+bool busca_codigo_de_columna(const QString &clave, QLineEdit *destino, QWidget *padre) {
+    if (clave == "Codgeneral") {
+        busqueda_sql = "select * from generales";
+        busqueda_titulo = "Proveedores/Clientes";
+        busqueda_campo_codigo = "Codgeneral";
+        busqueda_campo_nombre = "nombre";
+        busqueda_cabecera_nombre = "Nombre";
+    } else if (clave == "Idtipoiva") {
+        busqueda_sql = "select * from TipoIva";
+        busqueda_titulo = "tipos de iva";
+        busqueda_campo_codigo = "Idtipo";
+        busqueda_campo_nombre = "Descripcion";
+        busqueda_cabecera_nombre = "Descripcion";
+    } else {
+        return false;
+    }
+    busqueda_cabecera_codigo = "Código";
+    busqueda_destino = destino;
+    frmbusqueda b(padre);
+    b.exec();
+    return true;
+}

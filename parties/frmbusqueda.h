@@ -34,3 +34,7 @@ protected:
 private:
     void enlaza(const QString &sql);
 };
+
+// F2 on an invoice list's party or VAT type column: the search dialog over parties
+// or VAT types, answering into destino. False for any other column.
+bool busca_codigo_de_columna(const QString &clave, QLineEdit *destino, QWidget *padre);
