@@ -326,24 +326,30 @@ Importe frmAltaFacturas::importe_de(QLineEdit *campo) const {
     return i ? *i : Importe();
 }
 
-void frmAltaFacturas::calcula_desde_base() {
-    const QString base = txtbaseimp->text().trimmed();
-    if (base == "-" || base == "-,")
-        txtbaseimp->clear();
-    if (txtbaseimp->text().trimmed().isEmpty()) {
-        txtiva->clear();
-        txttotal->clear();
-        return;
+bool frmAltaFacturas::prepara_calculo(QLineEdit *origen, QLineEdit *otro1, QLineEdit *otro2, double &pct) {
+    const QString texto = origen->text().trimmed();
+    if (texto == "-" || texto == "-,")
+        origen->clear();
+    if (origen->text().trimmed().isEmpty()) {
+        otro1->clear();
+        otro2->clear();
+        return false;
     }
     if (combotipoiva->currentIndex() < 0)
-        return;
-    double pct = 0.0;
+        return false;
     try {
         pct = porcentaje_iva();
     } catch (const bd::ErrorBD &e) {
         mensajes::error(error_bd(e), "Error", this);
-        return;
+        return false;
     }
+    return true;
+}
+
+void frmAltaFacturas::calcula_desde_base() {
+    double pct = 0.0;
+    if (!prepara_calculo(txtbaseimp, txtiva, txttotal, pct))
+        return;
     const Importe b = importe_de(txtbaseimp);
     txtbaseimp->setText(b.texto());
     if (!txtretencion->text().isEmpty())
@@ -354,23 +360,9 @@ void frmAltaFacturas::calcula_desde_base() {
 }
 
 void frmAltaFacturas::calcula_desde_total() {
-    const QString total = txttotal->text().trimmed();
-    if (total == "-" || total == "-,")
-        txttotal->clear();
-    if (txttotal->text().trimmed().isEmpty()) {
-        txtbaseimp->clear();
-        txtiva->clear();
-        return;
-    }
-    if (combotipoiva->currentIndex() < 0)
-        return;
     double pct = 0.0;
-    try {
-        pct = porcentaje_iva();
-    } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+    if (!prepara_calculo(txttotal, txtbaseimp, txtiva, pct))
         return;
-    }
     const Importe t = importe_de(txttotal);
     txttotal->setText(t.texto());
     const auto base = base_de_total(t, importe_de(txtretencion), pct);

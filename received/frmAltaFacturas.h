@@ -58,6 +58,9 @@ private:
     // Looks the party code up; shows the message and empties code and name when it does
     // not exist. False only then.
     bool busca_general();
+    // Clears a lone "-" of the box the user left and empties the other two when it is empty;
+    // true with the VAT percentage when there is something to compute.
+    bool prepara_calculo(QLineEdit *origen, QLineEdit *otro1, QLineEdit *otro2, double &pct);
     void calcula_desde_base();
     void calcula_desde_total();
     double porcentaje_iva() const;
