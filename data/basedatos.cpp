@@ -1,5 +1,6 @@
 #include "data/basedatos.h"
 #include "data/ajustes.h"
+#include "data/plegado.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <memory>
 #include <sqlite3.h>
 
 namespace bd {
@@ -63,63 +65,32 @@ QString fecha_literal(const QString &dentro) {
     return "'" + f.toString("yyyy-MM-dd") + "'";
 }
 
-QString quita_acentos(const QString &s) {
-    QString d = s.normalized(QString::NormalizationForm_D);
-    QString r;
-    r.reserve(d.size());
-    for (QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing)
-            r.append(c);
-    return r.toCaseFolded();
-}
+const char *texto_de(sqlite3_value *v) { return reinterpret_cast<const char *>(sqlite3_value_text(v)); }
 
-// LIKE with % and _, an optional escape character, ignoring case and accents.
-bool coincide(const QString &patron, int ip, const QString &texto, int it, QChar esc) {
-    while (ip < patron.size()) {
-        QChar p = patron[ip];
-        if (p == '%') {
-            while (ip < patron.size() && patron[ip] == '%')
-                ++ip;
-            if (ip == patron.size())
-                return true;
-            for (int k = it; k <= texto.size(); ++k)
-                if (coincide(patron, ip, texto, k, esc))
-                    return true;
-            return false;
-        }
-        if (it >= texto.size())
-            return false;
-        if (p == '_') {
-            ++ip;
-            ++it;
-            continue;
-        }
-        if (!esc.isNull() && p == esc && ip + 1 < patron.size()) {
-            ++ip;
-            p = patron[ip];
-        }
-        if (p != texto[it])
-            return false;
-        ++ip;
-        ++it;
-    }
-    return it == texto.size();
-}
-
+// LIKE with % and _, an optional escape character, ignoring case and accents. The pattern is
+// the same for every row of a statement, so it is folded once and kept with the statement.
 void funcion_like(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString patron = quita_acentos(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))));
-    QString texto = quita_acentos(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))));
-    QChar esc;
+    char32_t escape = 0;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        QString e = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])));
+        std::u32string e;
+        plegado::pliega_utf8(texto_de(argv[2]), sqlite3_value_bytes(argv[2]), e);
         if (e.size() == 1)
-            esc = e[0];
+            escape = e[0];
     }
-    sqlite3_result_int(ctx, coincide(patron, 0, texto, 0, esc) ? 1 : 0);
+    const char *texto = texto_de(argv[1]);
+    const int bytes = sqlite3_value_bytes(argv[1]);
+    auto *patron = static_cast<plegado::PatronLike *>(sqlite3_get_auxdata(ctx, 0));
+    if (patron && patron->escape() == escape) {
+        sqlite3_result_int(ctx, patron->coincide_utf8(texto, bytes));
+        return;
+    }
+    auto nuevo = std::make_unique<plegado::PatronLike>(texto_de(argv[0]), sqlite3_value_bytes(argv[0]), escape);
+    sqlite3_result_int(ctx, nuevo->coincide_utf8(texto, bytes));
+    sqlite3_set_auxdata(ctx, 0, nuevo.release(), [](void *p) { delete static_cast<plegado::PatronLike *>(p); });
 }
 
 void funcion_sin_acentos(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -127,8 +98,10 @@ void funcion_sin_acentos(sqlite3_context *ctx, int, sqlite3_value **argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    QByteArray r = quita_acentos(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])))).toUtf8();
-    sqlite3_result_text(ctx, r.constData(), r.size(), SQLITE_TRANSIENT);
+    std::u32string r;
+    plegado::pliega_utf8(texto_de(argv[0]), sqlite3_value_bytes(argv[0]), r);
+    const QByteArray u = QString::fromUcs4(r.data(), qsizetype(r.size())).toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 void registra_funciones(QSqlDatabase &db) {
