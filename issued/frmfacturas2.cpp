@@ -134,12 +134,11 @@ QString frmfacturas2::sentencia_fechas() const {
            DTPffin->date().toString("MM-dd-yyyy") + "# order by fecha ASC, idfactura ASC";
 }
 
+// As in the received list, each party's name is matched once, not once per invoice.
 QString frmfacturas2::sentencia_filtro(const QString &texto) const {
-    const QString patron = (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%";
-    return "select " + columnas("em.") +
-           " from emision_facturas as em inner join generales as g on em.Codgeneral=g.Codgeneral "
-           "where em.[Numfactura] like '" +
-           patron + "' escape '\\' OR g.[Nombre] like '" + patron + "' escape '\\'";
+    const QString patron = "'" + (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%' escape '\\'";
+    return "select " + columnas("em.") + " from emision_facturas as em where em.[Numfactura] like " + patron +
+           " OR em.Codgeneral in (select Codgeneral from generales where [Nombre] like " + patron + ")";
 }
 
 void frmfacturas2::cmdmes_Click() { framefechas->mes(); }

@@ -170,12 +170,13 @@ QString frmfacturas::sentencia_fechas() const {
            "# order by fecha ASC, idfactura ASC";
 }
 
-// The quick filter looks in the invoice number and in the party's name.
+// The quick filter looks in the invoice number and in the party's name. The names are
+// matched once per party, not once per invoice: a join would look the party up for every
+// invoice of the year.
 QString frmfacturas::sentencia_filtro(const QString &texto) const {
-    const QString patron = (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%";
-    return "select f.* from facturas as f inner join generales as g on f.Codgeneral=g.Codgeneral where "
-           "f.[Numfactura] like '" +
-           patron + "' escape '\\' OR g.[Nombre] like '" + patron + "' escape '\\'";
+    const QString patron = "'" + (al_principio_ ? QString() : QString("%")) + bd::escapa_like(texto) + "%' escape '\\'";
+    return "select f.* from facturas as f where f.[Numfactura] like " + patron +
+           " OR f.Codgeneral in (select Codgeneral from generales where [Nombre] like " + patron + ")";
 }
 
 void frmfacturas::combotipo_Click() {
