@@ -131,7 +131,7 @@ void frmlista::crea_titulo() {
     capa->addWidget(txtfiltro);
     capa->addWidget(cmdlimpiar2);
     layout()->addWidget(pictitulo);
-    connect(txtfiltro, &QLineEdit::textEdited, this, [this](const QString &t) { enlaza(sentencia_filtro(t)); });
+    connect(txtfiltro, &QLineEdit::textEdited, this, [this](const QString &t) { enlaza(sentencia_filtro(t), true); });
     connect(cmdlimpiar2, &QPushButton::clicked, this, &frmlista::cmdlimpiar2_Click);
 }
 
@@ -287,10 +287,13 @@ void frmlista::conecta_rejilla() {
 
 // ---------------------------------------------------------------- binding
 
-void frmlista::enlaza(const QString &sql) {
+void frmlista::enlaza(const QString &sql, bool rapido) {
     GridEx->fija_origen(sql);
     try {
-        GridEx->reenlaza();
+        if (rapido)
+            GridEx->reenlaza_rapido();
+        else
+            GridEx->reenlaza();
         GridEx->fija_conserva_orden(true);
     } catch (const bd::ErrorBD &e) {
         mensajes::error(QString("No se puede realizar la consulta:\n%1 %2").arg(e.numero()).arg(e.descripcion()),

@@ -122,7 +122,8 @@ protected:
     // Opens the report of the company folder: sets the request globals and opens a viewer.
     void pide_informe(const QString &fichero, const QString &formula, bool directo);
     // Sets a statement as the grid's record source and requeries; errors become a message.
-    void enlaza(const QString &sql);
+    // rapido: the first rows at once and the rest a moment later (the quick filter, at each key)
+    void enlaza(const QString &sql, bool rapido = false);
     // Builds the grid, the columns chooser and the first binding. Members call it
     // at the end of their constructor (after their own buttons).
     void inicia();

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,6 +18,11 @@
 using namespace rejilla_interna;
 
 namespace {
+// A quick bind shows this many rows at once, more than a screen holds...
+constexpr int kPrimerasFilas = 200;
+// ...and reads the rest once the keys have stopped for this long (ms).
+constexpr int kPausaCompletar = 300;
+
 [[noreturn]] void sin_elemento(const QString &que) {
     throw bd::ErrorBD(3265, QString("No se encontro el elemento '%1' en la coleccion.").arg(que));
 }
@@ -224,11 +231,23 @@ Rejilla::Rejilla(QWidget *padre) : QWidget(padre), d(std::make_unique<Privado>(t
                             QPageLayout::Millimeter);
 
     d->modelo = new Modelo(d.get(), this);
+    d->completar = new QTimer(this);
+    d->completar->setSingleShot(true);
+    d->completar->setInterval(kPausaCompletar);
+    connect(d->completar, &QTimer::timeout, this, [this] { d->completa(); });
+    d->soltar = new QTimer(this);
+    d->soltar->setInterval(0);
+    connect(d->soltar, &QTimer::timeout, this, [this] { d->suelta_tramo(); });
     d->caja_agrupar = new CajaAgrupar(d.get(), this);
     d->caja_agrupar->setVisible(false);
     d->pila = new QStackedWidget(this);
     d->tabla_vista = new Tabla(d.get(), d->pila);
     d->tabla_vista->setModel(d->modelo);
+    // the rows a quick bind left unread are wanted once the view reaches the end of the others
+    connect(d->tabla_vista->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (d->incompleta && v == d->tabla_vista->verticalScrollBar()->maximum())
+            d->completa();
+    });
     auto *anterior = d->tabla_vista->selectionModel();
     d->seleccion = new Seleccion(d.get(), d->modelo, this);
     d->tabla_vista->setSelectionModel(d->seleccion);
@@ -319,7 +338,22 @@ QString Rejilla::cadena_conexion() const { return d->cadena; }
 void Rejilla::fija_origen(const QString &sql) { d->origen = sql; }
 QString Rejilla::origen() const { return d->origen; }
 
-void Rejilla::reenlaza() {
+void Rejilla::reenlaza() { enlaza_filas(0); }
+
+void Rejilla::reenlaza_rapido() {
+    // sorted or grouped rows need all of them before the first can be shown
+    const bool ordenada = d->conserva_orden && !d->orden.isEmpty();
+    if (ordenada || !d->grupos.isEmpty() || d->permite_editar || d->fila_nueva) {
+        enlaza_filas(0);
+        return;
+    }
+    enlaza_filas(kPrimerasFilas);
+    if (d->incompleta)
+        d->completar->start();
+}
+
+void Rejilla::enlaza_filas(int limite) {
+    d->completar->stop();
     if (d->editor)
         d->tabla_vista->cierra_editor();
     const int antes = fila_actual();
@@ -329,7 +363,7 @@ void Rejilla::reenlaza() {
     d->nueva_sin_ligar.clear();
     d->modelo->empieza_cambio();
     try {
-        d->carga(d->origen);
+        d->carga(d->origen, limite);
     } catch (const bd::ErrorBD &) {
         d->datos.clear();
         d->ids.clear();
@@ -352,12 +386,12 @@ void Rejilla::reenlaza() {
     d->modelo->termina_cambio();
     d->tras_reinicio();
     if (d->ajuste)
-        ajusta_columnas();
+        d->ajusta_anchos();
     int fila = antes;
-    if (fila == 0 || fila > filas())
-        fila = filas() > 0 ? (fila > filas() ? filas() : 1) : 0;
+    if (fila == 0 || fila > d->filas())
+        fila = d->filas() > 0 ? (fila > d->filas() ? d->filas() : 1) : 0;
     if (fila == FilaNueva && !d->fila_nueva)
-        fila = filas() > 0 ? 1 : 0;
+        fila = d->filas() > 0 ? 1 : 0;
     if (fila != 0)
         fija_fila_actual(fila);
 }
@@ -374,6 +408,8 @@ QString Rejilla::tabla() const { return d->tabla; }
 QStringList Rejilla::campos() const { return d->campos; }
 
 QVariant Rejilla::dato_campo(int fila, const QString &campo) const {
+    if (fila > d->filas())
+        d->completa();
     const int f = d->campo(campo);
     if (f < 0)
         sin_elemento(campo);
@@ -389,11 +425,16 @@ QVariant Rejilla::dato_campo(int fila, const QString &campo) const {
 
 // ---------------------------------------------------------------- rows
 
-int Rejilla::filas() const { return d->filas(); }
+int Rejilla::filas() const {
+    d->completa();
+    return d->filas();
+}
 
 int Rejilla::fila_actual() const { return d->fila_de_indice(d->seleccion->currentIndex()); }
 
 bool Rejilla::fija_fila_actual(int fila) {
+    if (fila > d->filas())
+        d->completa();
     const QModelIndex i = d->indice_de_fila(fila, columna_actual());
     if (!i.isValid())
         return false;
@@ -474,6 +515,8 @@ void Rejilla::fija_valor(const QString &clave, const QVariant &v) {
 QVariant Rejilla::dato(int fila, int columna) const {
     if (columna < 0 || columna >= columnas())
         sin_elemento(QString::number(columna));
+    if (fila > d->filas())
+        d->completa();
     if (fila == FilaNueva)
         return d->fila_nueva ? d->valor_nueva(columna) : QVariant();
     const int fuente = d->fuente_de(fila);
@@ -587,6 +630,8 @@ bool Rejilla::seleccionada(int fila) const {
 }
 
 void Rejilla::selecciona(int fila, bool si) {
+    if (fila > d->filas())
+        d->completa();
     const QModelIndex i = d->indice_de_fila(fila);
     if (!i.isValid() || fila == FilaNueva)
         return;
@@ -595,12 +640,14 @@ void Rejilla::selecciona(int fila, bool si) {
 }
 
 void Rejilla::selecciona_todo() {
+    d->completa();
     std::vector<int> todas(d->filas());
     std::iota(todas.begin(), todas.end(), 0);
     d->seleccion->select(d->seleccion_de(todas), QItemSelectionModel::ClearAndSelect);
 }
 
 void Rejilla::invierte_seleccion() {
+    d->completa();
     std::vector<bool> marcada(d->filas(), false);
     for (int p : d->posiciones_seleccionadas())
         marcada[p] = true;
@@ -725,13 +772,8 @@ int Rejilla::columna_en(const QPoint &punto) const {
 }
 
 void Rejilla::ajusta_columnas() {
-    d->aplicando = true;
-    for (auto &c : d->columnas)
-        if (c->visible_) {
-            d->tabla_vista->resizeColumnToContents(c->indice_);
-            c->ancho_ = std::max(20, d->tabla_vista->header()->sectionSize(c->indice_));
-        }
-    d->aplicando = false;
+    d->completa();
+    d->ajusta_anchos();
 }
 
 // ---------------------------------------------------------------- designed options
@@ -922,6 +964,7 @@ bool Rejilla::agrupa_desde_caja(int columna) {
 VistaRejilla Rejilla::vista() const { return d->vista; }
 
 void Rejilla::fija_vista(VistaRejilla v) {
+    d->completa();
     d->vista = v;
     d->pila->setCurrentWidget(v == VistaRejilla::Tabla ? static_cast<QWidget *>(d->tabla_vista)
                                                        : static_cast<QWidget *>(d->tarjetas));

@@ -190,6 +190,11 @@ public:
     // number when it still exists. Throws bd::ErrorBD when the statement fails
     // (the grid is then empty).
     void reenlaza();
+    // As reenlaza(), for a source that changes at each key: the first rows are shown at
+    // once and the rest read when the program has been idle a moment, when the view
+    // reaches the end, or as soon as anything asks for rows not read yet. Sorted,
+    // grouped or editable grids read every row at once.
+    void reenlaza_rapido();
     // Repaints, asking row formatting again for the rows shown.
     void refresca();
     // Kept across rebinds when on (the screens switch it on after binding):
@@ -407,5 +412,6 @@ private:
     friend class rejilla_interna::Tarjetas;
     friend class rejilla_interna::CajaAgrupar;
     friend struct rejilla_interna::Privado;
+    void enlaza_filas(int limite);   // 0 reads every row
     std::unique_ptr<rejilla_interna::Privado> d;
 };

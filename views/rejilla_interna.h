@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QStaticText>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -22,6 +23,7 @@
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace rejilla_interna {
@@ -68,6 +70,14 @@ struct Privado {
     std::vector<QVector<QVariant>> datos;    // rows of the record source
     std::vector<qint64> ids;                 // rowid of each row when the table is writable
     int campo_id = -1;                       // the hidden rowid field in the query
+    // A quick bind shows the first rows at once; the rest are read when the program has
+    // been idle a moment, when the view reaches the end, or when anything needs every row.
+    bool incompleta = false;
+    QTimer *completar = nullptr;
+    std::vector<QVector<QVariant>> por_soltar;   // rows of an earlier result, released while idle
+    QTimer *soltar = nullptr;
+    void suelta_datos();
+    void suelta_tramo();
 
     // ---- display order and groups
     std::vector<int> orden_filas;            // display position → source row
@@ -155,6 +165,7 @@ struct Privado {
     void reaplica_expansion();
     void tras_reinicio();                             // header, expansion, views after a model reset
     void reordena_conservando();                      // re-sort keeping current row and selection
+    void ajusta_anchos();                             // column widths to the rows held
     void muestra_indicador_orden();
     bool aplicando = false;                           // header changes made by the grid itself
 
@@ -166,8 +177,10 @@ struct Privado {
     bool escribe_fila();
     void descarta_edicion();
 
-    // bind
-    void carga(const QString &sql);
+    // bind; a limit reads only the first rows and leaves the rest for completa()
+    void carga(const QString &sql, int limite = 0);
+    bool lee_resto(std::vector<QVector<QVariant>> &filas_nuevas, std::vector<qint64> &ids_nuevos);
+    void completa();
     void infiere_tipos();
     void elimina_fuentes(const QList<int> &fuentes);
 
@@ -203,6 +216,8 @@ public:
     void termina_columna() { endInsertColumns(); }
     void empieza_fila_final(int fila_modelo) { beginInsertRows({}, fila_modelo, fila_modelo); }
     void termina_fila_final() { endInsertRows(); }
+    void empieza_filas_finales(int desde, int hasta) { beginInsertRows({}, desde, hasta); }
+    void termina_filas_finales() { endInsertRows(); }
     void fila_cambiada(int posicion);
     void fila_nueva_cambiada();
     void cabecera_cambiada() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1)); }
@@ -229,6 +244,7 @@ class Delegado : public QStyledItemDelegate {
     Q_OBJECT
 public:
     Delegado(Privado *d, QObject *padre) : QStyledItemDelegate(padre), d(d) {}
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
@@ -237,6 +253,14 @@ protected:
     bool eventFilter(QObject *editor, QEvent *event) override;
 
 private:
+    // Cell texts laid out once and drawn again as they are: most of a page's cost is
+    // shaping the same texts at every paint.
+    const QStaticText &texto_preparado(const QString &texto, const QFont &fuente) const;
+    struct TextosFuente {
+        QFont fuente;
+        QHash<QString, QStaticText> textos;
+    };
+    mutable std::vector<TextosFuente> preparados_;
     Privado *d;
 };
 
@@ -275,6 +299,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     // Tab and Shift+Tab move between the cells of the row, as in a spreadsheet.
     QModelIndex moveCursor(CursorAction accion, Qt::KeyboardModifiers modificadores) override;
+
+public:
+    // Every row, also those a quick bind has not read yet.
+    void selectAll() override;
 
 private:
     Privado *d;

@@ -159,55 +159,121 @@ int Privado::campo_de_columna(int columna) const {
     return c.isEmpty() ? -1 : campo(c);
 }
 
-void Privado::carga(const QString &sql_origen) {
-    datos.clear();
-    ids.clear();
-    campos.clear();
-    indice_campo.clear();
-    tipo_declarado.clear();
-    tabla.clear();
-    campo_id = -1;
-    if (sql_origen.trimmed().isEmpty())
-        return;
-    bd::Conexion &cn = conexion_bd();
+namespace {
 
-    // Rows of a single table are written back by rowid, so the query carries it.
+// A prepared statement, finalized when it goes.
+struct Sentencia {
+    sqlite3_stmt *st = nullptr;
+    Sentencia() = default;
+    Sentencia(const Sentencia &) = delete;
+    Sentencia &operator=(const Sentencia &) = delete;
+    ~Sentencia() { sqlite3_finalize(st); }
+};
+
+sqlite3 *motor(bd::Conexion &cn) {
+    const QVariant mango = cn.db().driver()->handle();
+    if (!mango.isValid() || qstrcmp(mango.typeName(), "sqlite3*") != 0)
+        throw bd::ErrorBD(bd::ErrorSinConexion, "Motor de base de datos no disponible.");
+    return *static_cast<sqlite3 *const *>(mango.constData());
+}
+
+QVector<QVariant> lee_fila(sqlite3_stmt *st, int desde, int n) {
+    QVector<QVariant> fila(n);
+    for (int i = 0; i < n; ++i) {
+        const int j = i + desde;
+        switch (sqlite3_column_type(st, j)) {
+        case SQLITE_INTEGER:
+            fila[i] = qlonglong(sqlite3_column_int64(st, j));
+            break;
+        case SQLITE_FLOAT:
+            fila[i] = sqlite3_column_double(st, j);
+            break;
+        case SQLITE_TEXT:
+            fila[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, j)),
+                                        sqlite3_column_bytes(st, j));
+            break;
+        case SQLITE_BLOB:
+            fila[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, j)), sqlite3_column_bytes(st, j));
+            break;
+        default:
+            break;
+        }
+    }
+    return fila;
+}
+
+} // namespace
+
+// The record source prepared on the engine. Rows of a single table are written back by
+// rowid, so the query carries it as a hidden first column; `tabla_escrita` names that table.
+static void prepara_origen(sqlite3 *h, const QString &sql_origen, Sentencia &sentencia, QString &tabla_escrita) {
     static const QRegularExpression una_tabla(R"(^\s*select\s+.+?\s+from\s+\[?([A-Za-z_]\w*)\]?\s*(\w+)?\s*(,)?)",
                                               QRegularExpression::CaseInsensitiveOption |
                                                   QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression compuesta(R"(\b(join|union|group\s+by|distinct|having)\b|\(\s*select\b)",
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression inicio(R"(^\s*select\b)", QRegularExpression::CaseInsensitiveOption);
-    QString con_id;
-    auto m = una_tabla.match(sql_origen);
-    if (m.hasMatch() && m.captured(3).isEmpty() && !compuesta.match(sql_origen).hasMatch()) {
-        con_id = sql_origen;
-        con_id.replace(inicio, "select rowid as " + kCampoId + ",");
-    }
-
-    // Rows are read straight from the engine: one prepared statement, no per-row overhead.
-    const QVariant mango = cn.db().driver()->handle();
-    if (!mango.isValid() || qstrcmp(mango.typeName(), "sqlite3*") != 0)
-        throw bd::ErrorBD(bd::ErrorSinConexion, "Motor de base de datos no disponible.");
-    sqlite3 *h = *static_cast<sqlite3 *const *>(mango.constData());
-    struct Sentencia {
-        sqlite3_stmt *st = nullptr;
-        ~Sentencia() { sqlite3_finalize(st); }
-    } sentencia;
     auto prepara = [&](const QString &sql) {
         const QByteArray texto = bd::traduce_sql(sql).toUtf8();
         sqlite3_finalize(sentencia.st);
         sentencia.st = nullptr;
         return sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &sentencia.st, nullptr) == SQLITE_OK;
     };
-    bool hecho = false;
-    if (!con_id.isEmpty()) {
-        hecho = prepara(con_id);
-        if (hecho)
-            tabla = m.captured(1);
+    tabla_escrita.clear();
+    auto m = una_tabla.match(sql_origen);
+    if (m.hasMatch() && m.captured(3).isEmpty() && !compuesta.match(sql_origen).hasMatch()) {
+        QString con_id = sql_origen;
+        con_id.replace(inicio, "select rowid as " + kCampoId + ",");
+        if (prepara(con_id)) {
+            tabla_escrita = m.captured(1);
+            return;
+        }
     }
-    if (!hecho && !prepara(sql_origen))
+    if (!prepara(sql_origen))
         throw bd::ErrorBD(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+// Freeing a large result takes longer than reading the first rows of the next one, so its
+// rows are released a slice at a time while the program is idle.
+void Privado::suelta_datos() {
+    if (datos.size() < 10000) {
+        datos.clear();
+        return;
+    }
+    if (por_soltar.empty())
+        por_soltar = std::move(datos);
+    else
+        por_soltar.insert(por_soltar.end(), std::make_move_iterator(datos.begin()), std::make_move_iterator(datos.end()));
+    datos = {};
+    soltar->start();
+}
+
+void Privado::suelta_tramo() {
+    constexpr size_t kTramo = 4000;
+    const size_t quedan = por_soltar.size() > kTramo ? por_soltar.size() - kTramo : 0;
+    por_soltar.resize(quedan);
+    if (por_soltar.empty()) {
+        por_soltar = {};
+        soltar->stop();
+    }
+}
+
+void Privado::carga(const QString &sql_origen, int limite) {
+    suelta_datos();
+    ids.clear();
+    campos.clear();
+    indice_campo.clear();
+    tipo_declarado.clear();
+    tabla.clear();
+    campo_id = -1;
+    incompleta = false;
+    if (sql_origen.trimmed().isEmpty())
+        return;
+    bd::Conexion &cn = conexion_bd();
+    // Rows are read straight from the engine: one prepared statement, no per-row overhead.
+    sqlite3 *h = motor(cn);
+    Sentencia sentencia;
+    prepara_origen(h, sql_origen, sentencia, tabla);
 
     sqlite3_stmt *st = sentencia.st;
     const int inicio_campos = tabla.isEmpty() ? 0 : 1;
@@ -216,33 +282,19 @@ void Privado::carga(const QString &sql_origen) {
         campos << QString::fromUtf8(sqlite3_column_name(st, i + inicio_campos));
         indice_campo.insert(campos.back().toLower(), i);
     }
-    datos.reserve(4096);
+    datos.reserve(limite > 0 ? limite : 4096);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVector<QVariant> fila(n);
-        for (int i = 0; i < n; ++i) {
-            const int j = i + inicio_campos;
-            switch (sqlite3_column_type(st, j)) {
-            case SQLITE_INTEGER:
-                fila[i] = qlonglong(sqlite3_column_int64(st, j));
-                break;
-            case SQLITE_FLOAT:
-                fila[i] = sqlite3_column_double(st, j);
-                break;
-            case SQLITE_TEXT:
-                fila[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, j)),
-                                            sqlite3_column_bytes(st, j));
-                break;
-            case SQLITE_BLOB:
-                fila[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, j)), sqlite3_column_bytes(st, j));
-                break;
-            default:
-                break;
-            }
-        }
-        datos.push_back(std::move(fila));
+        datos.push_back(lee_fila(st, inicio_campos, n));
         if (inicio_campos)
             ids.push_back(sqlite3_column_int64(st, 0));
+        if (limite > 0 && int(datos.size()) >= limite) {
+            rc = sqlite3_step(st);
+            incompleta = rc == SQLITE_ROW;
+            if (incompleta)
+                rc = SQLITE_DONE;
+            break;
+        }
     }
     if (rc != SQLITE_DONE) {
         datos.clear();
@@ -255,6 +307,77 @@ void Privado::carga(const QString &sql_origen) {
             while (info.next())
                 tipo_declarado.insert(info.value(1).toString().toLower(), info.value(2).toString());
     }
+}
+
+// The rows a quick bind left unread, appended after the ones shown: the statement runs
+// again and the rows already held are passed over (checked by rowid where there is one).
+bool Privado::lee_resto(std::vector<QVector<QVariant>> &filas_nuevas, std::vector<qint64> &ids_nuevos) {
+    sqlite3 *h = motor(conexion_bd());
+    Sentencia sentencia;
+    QString escrita;
+    prepara_origen(h, origen, sentencia, escrita);
+    if (escrita != tabla)
+        return false;
+    sqlite3_stmt *st = sentencia.st;
+    const int inicio_campos = tabla.isEmpty() ? 0 : 1;
+    const int n = sqlite3_column_count(st) - inicio_campos;
+    if (n != campos.size())
+        return false;
+    auto error = [h] { return bd::ErrorBD(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))); };
+    int rc;
+    for (size_t i = 0; i < datos.size(); ++i) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            throw error();
+        if (inicio_campos && sqlite3_column_int64(st, 0) != ids[i])
+            return false;
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        filas_nuevas.push_back(lee_fila(st, inicio_campos, n));
+        if (inicio_campos)
+            ids_nuevos.push_back(sqlite3_column_int64(st, 0));
+    }
+    if (rc != SQLITE_DONE)
+        throw error();
+    return true;
+}
+
+void Privado::completa() {
+    if (!incompleta)
+        return;
+    incompleta = false;
+    completar->stop();
+    std::vector<QVector<QVariant>> nuevas;
+    std::vector<qint64> ids_nuevos;
+    try {
+        if (!lee_resto(nuevas, ids_nuevos)) {
+            // the rows changed under the page shown: read them all again
+            q->reenlaza();
+            return;
+        }
+    } catch (const bd::ErrorBD &e) {
+        informa_error(e);
+        return;
+    }
+    if (nuevas.empty())
+        return;
+    const int ya = filas();
+    const int total = ya + int(nuevas.size());
+    modelo->empieza_filas_finales(ya + fila_nueva_offset(), total - 1 + fila_nueva_offset());
+    datos.reserve(total);
+    for (auto &f : nuevas)
+        datos.push_back(std::move(f));
+    ids.insert(ids.end(), ids_nuevos.begin(), ids_nuevos.end());
+    for (int i = ya; i < total; ++i) {
+        orden_filas.push_back(i);
+        posicion_de.push_back(i);
+    }
+    raiz->fin = total;
+    modelo->termina_filas_finales();
+    modelo_tarjetas->recarga();
+    actualiza_navegador();
 }
 
 void Privado::infiere_tipos() {

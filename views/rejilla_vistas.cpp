@@ -126,7 +126,18 @@ void Privado::muestra_indicador_orden() {
     }
 }
 
+void Privado::ajusta_anchos() {
+    aplicando = true;
+    for (auto &c : columnas)
+        if (c->visible_) {
+            tabla_vista->resizeColumnToContents(c->indice_);
+            c->ancho_ = std::max(20, tabla_vista->header()->sectionSize(c->indice_));
+        }
+    aplicando = false;
+}
+
 void Privado::reordena_conservando() {
+    completa();
     const int fila = q->fila_actual();
     const int fuente = fila > 0 ? fuente_de(fila) : -1;
     const int columna = q->columna_actual();
@@ -215,6 +226,75 @@ void Seleccion::select(const QItemSelection &selection, QItemSelectionModel::Sel
 }
 
 // ====================================================================== Delegado
+
+const QStaticText &Delegado::texto_preparado(const QString &texto, const QFont &fuente) const {
+    auto it = std::find_if(preparados_.begin(), preparados_.end(), [&](const TextosFuente &t) { return t.fuente == fuente; });
+    if (it == preparados_.end()) {
+        if (preparados_.size() >= 8)
+            preparados_.clear();
+        preparados_.push_back({fuente, {}});
+        it = preparados_.end() - 1;
+    }
+    auto &textos = it->textos;
+    auto t = textos.constFind(texto);
+    if (t != textos.constEnd())
+        return *t;
+    if (textos.size() >= 20000)
+        textos.clear();
+    QStaticText s(texto);
+    s.setTextFormat(Qt::PlainText);
+    s.prepare(QTransform(), fuente);
+    return *textos.insert(texto, s);
+}
+
+// The style draws the cell's background, selection and focus; the text is drawn from the
+// prepared layouts. Cells with a check box, an icon or several lines are left to the style.
+void Delegado::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto propias = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                         QStyleOptionViewItem::WrapText;
+    if ((opt.features & propias) || opt.text.contains('\n') || opt.direction == Qt::RightToLeft) {
+        QStyledItemDelegate::paint(p, option, index);
+        return;
+    }
+    const QWidget *w = opt.widget;
+    const QStyle *estilo = w ? w->style() : QApplication::style();
+    const int margen = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect caja = estilo->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(margen, 0, -margen, 0);
+    const QString texto = opt.text;
+    opt.text.clear();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    if (texto.isEmpty() || caja.width() <= 0)
+        return;
+
+    const QStaticText *s = &texto_preparado(texto, opt.font);
+    if (s->size().width() > caja.width())
+        s = &texto_preparado(QFontMetrics(opt.font).elidedText(texto, opt.textElideMode, caja.width()), opt.font);
+    const QPalette::ColorGroup grupo = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    const QColor color = opt.palette.color(grupo, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                       : QPalette::Text);
+    const QSizeF tam = s->size();
+    qreal x = caja.left();
+    if (opt.displayAlignment & Qt::AlignRight)
+        x = caja.right() + 1 - tam.width();
+    else if (opt.displayAlignment & Qt::AlignHCenter)
+        x = caja.left() + (caja.width() - tam.width()) / 2;
+    qreal y = caja.top() + (caja.height() - tam.height()) / 2;
+    if (opt.displayAlignment & Qt::AlignTop)
+        y = caja.top();
+    else if (opt.displayAlignment & Qt::AlignBottom)
+        y = caja.bottom() + 1 - tam.height();
+    const QPen pluma = p->pen();
+    const QFont fuente = p->font();
+    p->setFont(opt.font);
+    p->setPen(color);
+    p->drawStaticText(QPointF(x, y), *s);
+    p->setPen(pluma);
+    p->setFont(fuente);
+}
 
 QWidget *Delegado::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
     const ColumnaRejilla &c = *d->columnas[index.column()];
@@ -548,7 +628,14 @@ void Tabla::keyPressEvent(QKeyEvent *e) {
     QTreeView::keyPressEvent(e);
 }
 
+void Tabla::selectAll() {
+    d->completa();
+    QTreeView::selectAll();
+}
+
 QModelIndex Tabla::moveCursor(CursorAction accion, Qt::KeyboardModifiers modificadores) {
+    if (accion == MoveEnd)
+        d->completa();
     const QModelIndex actual = currentIndex();
     if ((accion != MoveNext && accion != MovePrevious) || !actual.isValid() || d->modelo->nodo(actual))
         return QTreeView::moveCursor(accion, modificadores);

@@ -59,6 +59,9 @@ for n in tecla_filtro_recibidas segunda_tecla_filtro_recibidas tecla_filtro_emit
   c=$(cli_ms "$(sentencia $n)")
   linea "$n" "$(valor $n)" "$c" "p <= 50" "50 ms"
 done
+for n in recibidas emitidas; do
+  echo "resto_filtro_$n $(valor resto_filtro_$n) ms (el resto de las filas de la segunda tecla, al pedirlas)"
+done
 c=$(cli_ms "$(sentencia recorrer_cobros)")
 linea recorrer_cobros "$(valor recorrer_cobros)" "$c" "1" ""
 echo "recorrer_cobros_paginas $(valor recorrer_cobros_paginas); por pagina $(valor recorrer_cobros_por_pagina) ms"

@@ -134,31 +134,35 @@ int main(int argc, char **argv) {
             return f->GridEX1;
         });
 
-        // one key in the quick filter of each invoice list, until the grid shows the result
-        auto filtra = [](frmlista &f, const char *primera, const char *segunda) {
+        // One key in the quick filter of each invoice list, until the window has painted the
+        // result (the pending events include its paint); then how long the rest of the rows
+        // take when they are wanted at once.
+        auto filtra = [](frmlista &f, const char *primera, const char *segunda, const char *resto) {
             pinta(&f, f.GridEx);
             f.txtfiltro->setFocus();
             QElapsedTimer t;
             t.start();
             teclea(f.txtfiltro, Qt::Key_G, "g");
             QApplication::processEvents();
-            f.GridEx->vista_tabla()->viewport()->repaint();
             figura(primera, ms(t), "ms");
             sentencia(primera, f.GridEx->origen());
             t.restart();
             teclea(f.txtfiltro, Qt::Key_A, "a");
             QApplication::processEvents();
-            f.GridEx->vista_tabla()->viewport()->repaint();
             figura(segunda, ms(t), "ms");
             sentencia(segunda, f.GridEx->origen());
+            t.restart();
+            f.GridEx->filas();
+            f.GridEx->vista_tabla()->viewport()->repaint();
+            figura(resto, ms(t), "ms");
         };
         {
             frmfacturas f;
-            filtra(f, "tecla_filtro_recibidas", "segunda_tecla_filtro_recibidas");
+            filtra(f, "tecla_filtro_recibidas", "segunda_tecla_filtro_recibidas", "resto_filtro_recibidas");
         }
         {
             frmfacturas2 f;
-            filtra(f, "tecla_filtro_emitidas", "segunda_tecla_filtro_emitidas");
+            filtra(f, "tecla_filtro_emitidas", "segunda_tecla_filtro_emitidas", "resto_filtro_emitidas");
         }
 
         // the collections grid from the first row to the last, one page at a time

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void diseno_guardado_se_carga_en_rejilla_nueva();
     void formato_solo_de_filas_pintadas();
     void recargas_conservan_fila();
+    void enlace_rapido_muestra_primeras_y_lee_el_resto();
+    void enlace_rapido_lee_todo_cuando_hace_falta();
 
 private:
     std::unique_ptr<Entorno> e;
@@ -710,6 +713,104 @@ void tst_rejilla::recargas_conservan_fila() {
     QCOMPARE(g.orden(), (QList<ClaveOrden>{{0, Orden::Descendente}}));
     QCOMPARE(columna_texto(g, "idtipo"), (QStringList{"10", "4", "3", "2", "1"}));
     QCOMPARE(g.fila_actual(), 3);
+}
+
+namespace {
+
+// Many more invoices than a screen shows.
+constexpr int kMuchas = 1000;
+
+void llena_muchas() {
+    conexion.execute("delete from facturas");
+    bd::Transaccion t(conexion);
+    for (int i = 1; i <= kMuchas; ++i)
+        conexion.execute("insert into facturas (Idfactura, Numfactura, Codgeneral, Fecha, Tipo, Total) "
+                         "values (?, ?, 1, '2026-01-01', 'recibida', ?)",
+                         {i, QString("F-%1").arg(i, 4, 10, QChar('0')), i});
+    t.confirma();
+}
+
+void disena_muchas(Rejilla &g) {
+    g.agrega_columna("Idfactura", "Id", "Idfactura");
+    g.agrega_columna("Numfactura", "Numero", "Numfactura");
+    g.fija_multiseleccion(true);
+    g.fija_cadena_conexion(cadena_conexion);
+    g.fija_origen("select * from facturas order by Idfactura");
+}
+
+} // namespace
+
+// A quick bind shows the first rows at once; the rest come a moment later, appended
+// under the rows shown: the current row, the selection and the scroll stay.
+void tst_rejilla::enlace_rapido_muestra_primeras_y_lee_el_resto() {
+    llena_muchas();
+    Rejilla g;
+    QAbstractItemModelTester tester(g.modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    disena_muchas(g);
+    g.resize(600, 400);
+    g.show();
+    g.reenlaza_rapido();
+    const int primeras = g.modelo()->rowCount();
+    QVERIFY(primeras > 20);
+    QVERIFY(primeras < kMuchas);
+    QVERIFY(g.fija_fila_actual(5));
+    g.selecciona(7);
+    QTRY_COMPARE(g.modelo()->rowCount(), kMuchas);
+    QCOMPARE(g.fila_actual(), 5);
+    QCOMPARE(g.filas_seleccionadas(), (QList<int>{5, 7}));
+    QCOMPARE(g.dato(kMuchas, "Numfactura").toString(), QString("F-1000"));
+
+    // reaching the end of the rows shown reads the rest at once
+    g.reenlaza_rapido();
+    QCOMPARE(g.modelo()->rowCount(), primeras);
+    QScrollBar *barra = g.vista_tabla()->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    QCOMPARE(g.modelo()->rowCount(), kMuchas);
+
+    // and so does Ctrl+A
+    g.reenlaza_rapido();
+    g.vista_tabla()->setFocus();
+    QTest::keyClick(g.vista_tabla(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(g.seleccionadas(), kMuchas);
+}
+
+// Whatever needs every row reads them before answering: counts, rows past those shown,
+// sorting, select all; sorted grids read every row at once; rows changed in between are
+// read again from the start.
+void tst_rejilla::enlace_rapido_lee_todo_cuando_hace_falta() {
+    llena_muchas();
+    Rejilla g;
+    QAbstractItemModelTester tester(g.modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    disena_muchas(g);
+    g.reenlaza_rapido();
+    QCOMPARE(g.filas(), kMuchas);
+
+    g.reenlaza_rapido();
+    QCOMPARE(g.dato(kMuchas - 1, "Idfactura").toInt(), kMuchas - 1);
+
+    g.reenlaza_rapido();
+    g.selecciona_todo();
+    QCOMPARE(g.seleccionadas(), kMuchas);
+
+    g.reenlaza_rapido();
+    g.agrega_orden(0, Orden::Descendente);
+    QCOMPARE(g.modelo()->rowCount(), kMuchas);
+    QCOMPARE(g.dato(1, "Idfactura").toInt(), kMuchas);
+    g.fija_conserva_orden(true);
+    g.reenlaza_rapido();
+    QCOMPARE(g.modelo()->rowCount(), kMuchas);
+    QCOMPARE(g.dato(1, "Idfactura").toInt(), kMuchas);
+    g.limpia_orden();
+
+    g.reenlaza_rapido();
+    conexion.execute("delete from facturas where Idfactura = 2");
+    conexion.execute("insert into facturas (Idfactura, Numfactura, Codgeneral, Tipo) values (5000, 'X', 1, 'recibida')");
+    QCOMPARE(g.filas(), kMuchas);
+    QStringList ids;
+    for (int f = 1; f <= 3; ++f)
+        ids << g.dato(f, "Idfactura").toString();
+    QCOMPARE(ids, (QStringList{"1", "3", "4"}));
+    QCOMPARE(g.dato(kMuchas, "Idfactura").toInt(), 5000);
 }
 
 QTEST_MAIN(tst_rejilla)
