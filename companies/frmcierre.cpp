@@ -210,9 +210,10 @@ void frmcierre::limpia(const QString &fichero, int anyo) {
     bd::Conexion cn;
     cn.open(bd::cadena_para(fichero));
     bd::Transaccion t(cn);
-    cn.execute("DELETE FROM facturas WHERE 1");
-    cn.execute("DELETE FROM Emision_facturas WHERE 1");
-    cn.execute("DELETE FROM lineasfac WHERE 1");
+    // without a WHERE the engine drops the tables' pages at once instead of row by row
+    cn.execute("DELETE FROM facturas");
+    cn.execute("DELETE FROM Emision_facturas");
+    cn.execute("DELETE FROM lineasfac");
 
     estado("Borrando cobros pendientes ...");
     const bool habia = cn.escalar("select count(*) from pagos_pendientes where tipo='F'").toLongLong() > 0;
