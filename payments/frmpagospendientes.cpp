@@ -440,7 +440,7 @@ void frmpagospendientes::olvida_pagado() {
 void frmpagospendientes::lee_pagado_cerca(int fila, qint64 idfactura, const QString &tipofactura) {
     // the rows around the one painted are the next ones asked for
     QList<qint64> ids{idfactura};
-    const int desde = std::max(1, fila - 60), hasta = std::min(GridEX1->filas(), fila + 200);
+    const int desde = std::max(1, fila - 60), hasta = std::min(GridEX1->filas_leidas(), fila + 200);
     for (int r = desde; r <= hasta && fila > 0; ++r)
         ids << entero(GridEX1->dato(r, "idfactura"));
     try {
@@ -465,12 +465,13 @@ void frmpagospendientes::enlaza_vencimientos(const QString &sql) {
     GridEX1->fija_cadena_conexion(cadena_conexion);
     GridEX1->fija_origen(sql);
     try {
-        GridEX1->reenlaza();
+        // a year holds many thousand due items: the first page is shown while the rest is read
+        GridEX1->reenlaza_rapido();
     } catch (const bd::ErrorBD &e) {
         mensajes::error(QString::number(e.numero()) + " " + e.descripcion(), "Error", this);
     }
     GridEX1->fija_conserva_orden(true);
-    if (GridEX1->filas() == 0) {
+    if (GridEX1->filas_leidas() == 0) {
         limpia_detalle();
         enlaza_pagos(sql_pagos_sin_vencimientos(modo_));
         return;
@@ -584,8 +585,8 @@ void frmpagospendientes::limpia_detalle() {
 }
 
 void frmpagospendientes::carga_dato() {
-    if (GridEX1->filas() == 0 || GridEX1->fila_actual() <= 0) {
-        if (GridEX1->filas() == 0)
+    if (GridEX1->filas_leidas() == 0 || GridEX1->fila_actual() <= 0) {
+        if (GridEX1->filas_leidas() == 0)
             limpia_detalle();
         return;
     }

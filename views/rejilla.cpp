@@ -430,6 +430,8 @@ int Rejilla::filas() const {
     return d->filas();
 }
 
+int Rejilla::filas_leidas() const { return d->filas(); }
+
 int Rejilla::fila_actual() const { return d->fila_de_indice(d->seleccion->currentIndex()); }
 
 bool Rejilla::fija_fila_actual(int fila) {

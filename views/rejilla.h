@@ -210,6 +210,9 @@ public:
 
     // ---------------------------------------------------------------- rows
     int filas() const;                                   // data rows (not the new-record row)
+    // The rows read so far: after a quick bind, possibly fewer than filas() (which reads
+    // the rest first); enough to know whether there are any, or for the rows on screen.
+    int filas_leidas() const;
     int fila_actual() const;                             // 1…filas(), FilaNueva, or 0
     // Moves the current row; leaving a changed row saves it first. False when
     // the row does not exist or the changed row could not be saved.

@@ -108,6 +108,8 @@ int main(int argc, char **argv) {
         if (memoria) {
             frmpagospendientes f;
             pinta(&f, f.GridEX1);
+            f.GridEX1->filas();   // every row held, not only the first page
+            f.GridEX1->vista_tabla()->viewport()->repaint();
             figura("memoria_lista_cobros", vmhwm_mb(), "MB");
             sentencia("memoria_lista_cobros", f.GridEX1->origen());
             return 0;

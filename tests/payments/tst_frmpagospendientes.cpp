@@ -163,6 +163,7 @@ private Q_SLOTS:
     void estado_de_un_vencimiento_data();
     void estado_de_un_vencimiento();
     void cobrar_en_dos_veces();
+    void muchos_vencimientos_primera_pagina_y_ultimo_cobrado();
     void pago_de_otra_pantalla_se_ve_al_volver();
     void pago_superior_a_la_deuda_data();
     void pago_superior_a_la_deuda();
@@ -315,6 +316,42 @@ void tst_frmpagospendientes::cobrar_en_dos_veces() {
     QCOMPARE(fondo(f->GridEX1, r), verde);
     QCOMPARE(f->txtacobrar->text(), "0");
     QVERIFY(!f->cmdcobrar->isEnabled());
+}
+
+// A year with many due items opens on its first page; the rest is read a moment later or
+// as soon as it is wanted, and the last one can be collected like any other.
+void tst_frmpagospendientes::muchos_vencimientos_primera_pagina_y_ultimo_cobrado() {
+    e = std::make_unique<Entorno>();
+    e->crea_empresa("Cobros");
+    prepara_datos();
+    constexpr int kMuchos = 600;
+    {
+        bd::Transaccion t(conexion);
+        for (int i = 1; i <= kMuchos; ++i)
+            conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, nombre, "
+                             "numfactura, idpago, fecha, vencimiento, cantidad, descripcion) values "
+                             "(?, 1, 'F', 'emitida', 12, 'ALFA DISTRIBUCIONES SL', ?, 1, '2026-06-01', '2026-06-01', 10, ?)",
+                             {1000 + i, QString("M-%1").arg(i), QString("1º Cobro de la factura M-%1").arg(i)});
+        t.confirma();
+    }
+    principal = std::make_unique<MDIPrincipal>();
+    principal->show();
+    principal->mnuCobrosPagos_Click();
+    f = qobject_cast<frmpagospendientes *>(principal->hijo("frmpagospendientes"));
+    QVERIFY(f);
+    QVERIFY(f->GridEX1->filas_leidas() > 0);
+    QVERIFY(f->GridEX1->filas_leidas() < kMuchos);
+    QCOMPARE(f->txtacobrar->text(), "100");   // the first due item is shown at once
+
+    QTRY_COMPARE(f->GridEX1->filas_leidas(), kMuchos + 4);
+    const int ultima = fila_de(f->GridEX1, QString("M-%1").arg(kMuchos), 1);
+    QCOMPARE(ultima, kMuchos + 4);
+    QVERIFY(f->GridEX1->fija_fila_actual(ultima));
+    f->carga_dato();
+    QCOMPARE(f->txtacobrar->text(), "10");
+    f->cmdcobrar->click();
+    QCOMPARE(pagos_de(1000 + kMuchos, 1, "emitida"), 1);
+    QCOMPARE(f->GridEX1->dato(ultima, "Estado").toString(), "Cobrado");
 }
 
 void tst_frmpagospendientes::pago_de_otra_pantalla_se_ve_al_volver() {
