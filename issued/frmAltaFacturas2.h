@@ -30,8 +30,9 @@ public:
     int exec() override;
     bool puede_abrirse() const { return puede_abrirse_; }
 
-    // Invoice ids are kept within 16 bits across the program.
-    static constexpr qint64 IdMaximo = 32767;
+    // Invoice ids fit the eight digits of the id box (a year may hold many more than
+    // 32767 invoices and due items).
+    static constexpr qint64 IdMaximo = 99999999;
 
     QLabel *lbltitulo, *lblfechapago, *Label4, *ShortcutCaption1, *ShortcutCaption2;
     QLineEdit *txtnumfac, *txtcodgeneral, *txtnombre, *txttotal, *txtcodigo;

@@ -25,8 +25,9 @@ public:
     int exec() override;
     bool puede_abrirse() const { return puede_abrirse_; }
 
-    // Ids above this one are refused: invoice ids are kept within 16 bits.
-    static constexpr qint64 IdMaximo = 32767;
+    // Ids above this one are refused: they fit the eight digits of the id box (a year may
+    // hold many more than 32767 invoices and due items).
+    static constexpr qint64 IdMaximo = 99999999;
 
     QLabel *lbltitulo, *lblgeneral, *Label1, *lblpagada;
     QLineEdit *txtnumfac, *txtcodgeneral, *txtnombre, *txtbaseimp, *txtretencion, *txtiva, *txttotal, *txtcodigo;

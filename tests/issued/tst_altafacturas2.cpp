@@ -119,16 +119,16 @@ void tst_altafacturas2::factura_nueva_vacia() {
 }
 
 void tst_altafacturas2::id_maximo_se_rechaza() {
-    conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura) values (32767, 1, 'F', 'emitida')");
+    conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura) values (99999999, 1, 'F', 'emitida')");
     auto f = abre("AÑADIR");
     QVERIFY(!f->puede_abrirse());
     QCOMPARE(f->exec(), int(QDialog::Rejected));
     QCOMPARE(e_->mostrados().size(), 1);
-    QVERIFY(e_->textos()[0].contains("32767"));
+    QVERIFY(e_->textos()[0].contains("99999999"));
 
     // the VAT-book rows take their ids from every due item: none left there either
     conexion.execute("delete from pagos_pendientes");
-    conexion.execute("insert into facturas (idfactura, numfactura, tipo) values (32767, 'R-1', 'recibida')");
+    conexion.execute("insert into facturas (idfactura, numfactura, tipo) values (99999999, 'R-1', 'recibida')");
     e_->olvida();
     auto g = abre("AÑADIR");
     QVERIFY(g->puede_abrirse());
@@ -138,7 +138,7 @@ void tst_altafacturas2::id_maximo_se_rechaza() {
     acepta(g.get());
     QVERIFY(g->isVisible());
     QCOMPARE(e_->mostrados().size(), 1);
-    QVERIFY(e_->textos()[0].contains("32767"));
+    QVERIFY(e_->textos()[0].contains("99999999"));
     QCOMPARE(cuenta("select count(*) from facturas"), 1);
     QCOMPARE(cuenta("select count(*) from emision_facturas"), 0);
     QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 0);

@@ -311,22 +311,29 @@ void tst_altafacturas::ids() {
 }
 
 void tst_altafacturas::id_maximo_se_rechaza() {
+    // a year with more than 32767 invoices and due items goes on
     conexion.execute("insert into facturas (Idfactura, Numfactura, Codgeneral, Fecha, Tipo, Total) values "
-                     "(32767, 'ULTIMA', 1, '2026-01-01', 'recibida', 10)");
+                     "(40000, 'GRANDE', 1, '2026-01-01', 'recibida', 10)");
+    {
+        auto h = abre("AÑADIR", "recibida");
+        QVERIFY(h->puede_abrirse());
+        QCOMPARE(h->txtcodigo->text(), QString("40001"));
+    }
+    conexion.execute("update facturas set Idfactura = 99999999, Numfactura = 'ULTIMA'");
     modo_edicion = "AÑADIR";
     tipo_factura = "recibida";
     frmAltaFacturas f;
     QCOMPARE(f.exec(), int(QDialog::Rejected));
     QCOMPARE(e_->mostrados().size(), 1);
-    QVERIFY(e_->mostrados()[0].texto.contains("32767"));
+    QVERIFY(e_->mostrados()[0].texto.contains("99999999"));
     QCOMPARE(cuenta("select count(*) from facturas"), 1);
 
     // the highest id is still given out
-    conexion.execute("update facturas set Idfactura = 32766");
+    conexion.execute("update facturas set Idfactura = 99999998");
     e_->olvida();
     auto g = abre("AÑADIR", "recibida");
     QVERIFY(g->puede_abrirse());
-    QCOMPARE(g->txtcodigo->text(), QString("32767"));
+    QCOMPARE(g->txtcodigo->text(), QString("99999999"));
 }
 
 void tst_altafacturas::vencimientos_data() {
