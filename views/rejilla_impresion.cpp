@@ -44,6 +44,7 @@ bool Rejilla::configura_pagina(QWidget *padre) {
 }
 
 int Rejilla::imprime(QPrinter *impresora, bool solo_seleccionadas) {
+    d->completa();
     d->impresas = 0;
     // What goes on paper: the selected rows alone, or every row with its group captions.
     std::vector<LineaImpresa> lineas;

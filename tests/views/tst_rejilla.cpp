@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -791,6 +792,12 @@ void tst_rejilla::enlace_rapido_lee_todo_cuando_hace_falta() {
     g.reenlaza_rapido();
     g.selecciona_todo();
     QCOMPARE(g.seleccionadas(), kMuchas);
+
+    g.reenlaza_rapido();
+    QPrinter pdf(QPrinter::ScreenResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(QDir(e->carpeta()).filePath("rejilla.pdf"));
+    QCOMPARE(g.imprime(&pdf, false), kMuchas);
 
     g.reenlaza_rapido();
     g.agrega_orden(0, Orden::Descendente);
