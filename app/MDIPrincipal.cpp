@@ -75,6 +75,12 @@ MDIPrincipal::MDIPrincipal(QWidget *padre) : QMainWindow(padre) {
     });
 }
 
+QWidget *MDIPrincipal::dueno(QWidget *w) {
+    if (MDIPrincipal *p = instancia())
+        return p;
+    return w;
+}
+
 MDIPrincipal::~MDIPrincipal() {
     // child windows still open are hidden while QWidget tears down: no menu updates by then
     disconnect(area_, nullptr, this, nullptr);

@@ -20,6 +20,8 @@ public:
 
     // The one main window of the run (nullptr before it exists).
     static MDIPrincipal *instancia();
+    // The parent for a dialog opened from a screen: the main window when there is one.
+    static QWidget *dueno(QWidget *w);
 
     QMdiArea *area() const { return area_; }
 

@@ -68,7 +68,7 @@ bool arranca(MDIPrincipal &principal) {
         if (hay_filas)
             nombre = abre_empresa_abierta(indice);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", &principal);
+        mensajes::error(e.texto(), "Error", &principal);
         return false;
     }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +43,19 @@ QDateEdit *fecha(const char *nombre, QWidget *padre) {
     d->setCalendarPopup(true);
     d->setDisplayFormat("dd/MM/yyyy");
     return d;
+}
+
+MarcoPago marco_pago(const char *nombre_etiqueta, QWidget *padre) {
+    auto *marco = new QFrame(padre);
+    marco->setObjectName("Framepago");
+    marco->setFrameShape(QFrame::StyledPanel);
+    QDateEdit *dia = fecha("DTPpagada", marco);
+    QLabel *rotulo = etiqueta("Fecha: ", dia, marco);
+    rotulo->setObjectName(nombre_etiqueta);
+    auto *capa = new QHBoxLayout(marco);
+    capa->addWidget(rotulo);
+    capa->addWidget(dia);
+    return {marco, rotulo, dia};
 }
 
 QPushButton *boton(const QString &texto, const char *nombre, QWidget *padre) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDateEdit;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,15 @@ QLineEdit *caja(const char *nombre, int maximo, QWidget *padre);
 QDateEdit *fecha(const char *nombre, QWidget *padre);
 // A dialog button that Enter does not press by itself.
 QPushButton *boton(const QString &texto, const char *nombre, QWidget *padre);
+
+// The framed payment date of the invoice editors ("Framepago" with "DTPpagada" and its
+// "Fecha: " label, named as given).
+struct MarcoPago {
+    QFrame *marco;
+    QLabel *etiqueta;
+    QDateEdit *fecha;
+};
+MarcoPago marco_pago(const char *nombre_etiqueta, QWidget *padre);
 
 // The hourglass pointer for the lifetime of the object.
 class CursorEspera {

@@ -48,8 +48,6 @@ QString titulo_cierre(Auxiliar a) {
     return a == Auxiliar::Tablas ? QStringLiteral("Actualizacion de tablas") : QStringLiteral("Copia de seguridad");
 }
 
-QString error_texto(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
-
 } // namespace
 
 // ---------------------------------------------------------------- main window steps
@@ -79,7 +77,7 @@ void reabre_conexion(QWidget *padre) {
     try {
         conexion.open(cadena_conexion);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error("No se puede abrir la base de datos de la empresa:\n" + error_texto(e), "Error", padre);
+        mensajes::error("No se puede abrir la base de datos de la empresa:\n" + e.texto(), "Error", padre);
     }
 }
 
@@ -663,7 +661,7 @@ int programa_copia(const QStringList &argumentos) {
         mensajes::informa("Copia de seguridad creada en:\n" + QDir::toNativeSeparators(archivo), titulo);
         return 0;
     } catch (const bd::ErrorBD &e) {
-        mensajes::error("No se ha podido crear la copia de seguridad:\n" + error_texto(e), titulo);
+        mensajes::error("No se ha podido crear la copia de seguridad:\n" + e.texto(), titulo);
         return 2;
     }
 }
@@ -699,7 +697,7 @@ int programa_restauracion(const QStringList &argumentos) {
         mensajes::informa("La copia de seguridad se ha restablecido correctamente.", titulo);
         return 0;
     } catch (const bd::ErrorBD &e) {
-        mensajes::error("No se ha podido restablecer la copia de seguridad:\n" + error_texto(e), titulo);
+        mensajes::error("No se ha podido restablecer la copia de seguridad:\n" + e.texto(), titulo);
         return 2;
     }
 }
@@ -733,7 +731,7 @@ int programa_tablas(const QStringList &argumentos) {
         return 0;
     } catch (const bd::ErrorBD &e) {
         mensajes::error("No se han podido actualizar las tablas; la base de datos queda como estaba:\n" +
-                            error_texto(e),
+                            e.texto(),
                         titulo);
         return 2;
     }

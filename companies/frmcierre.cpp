@@ -91,7 +91,7 @@ void frmcierre::carga() {
         lblactual->setText(rs.texto("ejercicio"));
         lblejercicio->setText(QString::number(rs.texto("ejercicio").toInt() + 1));
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         cmdaceptar->setEnabled(false);
     }
 }

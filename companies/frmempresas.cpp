@@ -89,7 +89,7 @@ void frmempresas::va_a_la_abierta() {
 void frmempresas::abre_editor(bool nuevo) {
     if (nuevo)
         modo_edicion = "AÑADIR";
-    frmAltaempresa f(MDIPrincipal::instancia() ? static_cast<QWidget *>(MDIPrincipal::instancia()) : this);
+    frmAltaempresa f(MDIPrincipal::dueno(this));
     f.exec();
 }
 
@@ -115,7 +115,7 @@ void frmempresas::seleccionar() {
         GridEx->reenlaza();
         va_a_la_abierta();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     if (MDIPrincipal *p = MDIPrincipal::instancia()) {
@@ -169,6 +169,6 @@ void frmempresas::antes_de_borrar(bool &cancelar) {
         }
         cancelar = false;
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }

@@ -19,6 +19,8 @@ public:
     ErrorBD(int numero, const QString &descripcion);
     int numero() const { return numero_; }
     QString descripcion() const { return descripcion_; }
+    // "number description", as the screens show a failed statement.
+    QString texto() const { return QString("%1 %2").arg(numero_).arg(descripcion_); }
 
 private:
     int numero_;

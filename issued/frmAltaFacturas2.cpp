@@ -37,13 +37,8 @@ using controles::etiqueta;
 namespace {
 
 const QString kTiposIva = QStringLiteral("select * from tipoiva where tipo <> 'soportado'");
-const QString kNoExiste = QStringLiteral("El Código del Proveedor/Cliente introducido no existe");
 const QString kSinIds = QStringLiteral("No se pueden dar de alta más facturas en este ejercicio: se ha llegado al "
                                        "número de factura máximo (%1).");
-
-
-QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
-
 
 ColumnaLinea tipo_columna(const QString &clave) {
     if (clave == "linea")
@@ -121,16 +116,10 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     // ---- foot
     chkpagada = new QCheckBox(" Pagada", this);
     chkpagada->setObjectName("chkpagada");
-    Framepago = new QFrame(this);
-    Framepago->setObjectName("Framepago");
-    Framepago->setFrameShape(QFrame::StyledPanel);
-    DTPpagada = fecha("DTPpagada");
-    DTPpagada->setParent(Framepago);
-    lblfechapago = etiqueta("Fecha: ", DTPpagada, Framepago);
-    lblfechapago->setObjectName("lblfechapago");
-    auto *capa_pago = new QHBoxLayout(Framepago);
-    capa_pago->addWidget(lblfechapago);
-    capa_pago->addWidget(DTPpagada);
+    const auto pago = controles::marco_pago("lblfechapago", this);
+    Framepago = pago.marco;
+    lblfechapago = pago.etiqueta;
+    DTPpagada = pago.fecha;
     Label4 = new QLabel("* Solo para facturas con un único vencimiento", this);
     Label4->setObjectName("Label4");
     txttotal = caja("txttotal", 0);
@@ -220,7 +209,7 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
             calcula_base(2);
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", parentWidget());
+        mensajes::error(e.texto(), "Error", parentWidget());
         puede_abrirse_ = false;
     }
     chkpagada->setChecked(false);
@@ -418,7 +407,7 @@ void frmAltaFacturas2::enlaza_eventos(int b) {
             }
             g->fija_valor("total", total_linea(g->valor("precio"), g->valor("cantidad"), g->valor("dto")).a_double());
         } catch (const bd::ErrorBD &e) {
-            mensajes::error(error_bd(e), "Error", this);
+            mensajes::error(e.texto(), "Error", this);
             cancelar = true;
         }
     });
@@ -437,7 +426,7 @@ void frmAltaFacturas2::enlaza_eventos(int b) {
             calcula_base(b + 1);
             carga_lineas();
         } catch (const bd::ErrorBD &e) {
-            mensajes::error(error_bd(e), "Error", this);
+            mensajes::error(e.texto(), "Error", this);
         }
         espera(1);
         if (g->fila_actual() == Rejilla::FilaNueva)
@@ -463,7 +452,7 @@ void frmAltaFacturas2::enlaza_eventos(int b) {
             calcula_base(b + 1);
             carga_lineas();
         } catch (const bd::ErrorBD &e) {
-            mensajes::error(error_bd(e), "Error", this);
+            mensajes::error(e.texto(), "Error", this);
         }
     });
 }
@@ -606,35 +595,7 @@ void frmAltaFacturas2::calcula_base(int numero) {
     txttotal->setText(total.texto());
 }
 
-bool frmAltaFacturas2::busca_general() {
-    const QString codigo = txtcodgeneral->text().trimmed();
-    if (codigo.isEmpty())
-        return true;
-    bool ok = false;
-    const qint64 cod = codigo.toLongLong(&ok);
-    bool existe = false;
-    QString nombre;
-    if (ok) {
-        try {
-            bd::Recordset rs("select * from generales where codgeneral=" + QString::number(cod) +
-                                 " and tipo ='cliente'",
-                             conexion, bd::Cursor::ClavesLectura);
-            existe = !rs.EOF_();
-            if (existe)
-                nombre = rs.texto("nombre");
-        } catch (const bd::ErrorBD &) {
-            return true; // a failed lookup leaves the fields as they are
-        }
-    }
-    if (existe) {
-        txtnombre->setText(nombre.toUpper());
-        return true;
-    }
-    mensajes::muestra(kNoExiste, mensajes::Icono::Ninguno, {}, mensajes::Botones::Aceptar, this);
-    txtcodgeneral->clear();
-    txtnombre->clear();
-    return false;
-}
+bool frmAltaFacturas2::busca_general() { return comprueba_tercero(txtcodgeneral, txtnombre, "cliente", this); }
 
 void frmAltaFacturas2::cambia_tipoiva(int b) {
     const CursorEspera cursor;
@@ -667,7 +628,7 @@ void frmAltaFacturas2::cambia_tipoiva(int b) {
             enlaza_rejilla(b);
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 
@@ -711,7 +672,7 @@ void frmAltaFacturas2::accion_barra(int b, const QString &clave) {
                 g->cancela_edicion();
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 
@@ -782,17 +743,7 @@ void frmAltaFacturas2::chkpagada_Click() {
 }
 
 void frmAltaFacturas2::cmdbuscageneral_Click() {
-    busqueda_sql = "select * from generales where tipo ='cliente'";
-    busqueda_titulo = "Clientes";
-    busqueda_campo_codigo = "Codgeneral";
-    busqueda_cabecera_codigo = "Código";
-    busqueda_campo_nombre = "nombre";
-    busqueda_cabecera_nombre = "Nombre";
-    busqueda_destino = txtcodgeneral;
-    {
-        frmbusqueda busqueda(this);
-        busqueda.exec();
-    }
+    busca_tercero("cliente", txtcodgeneral, this);
     busca_general();
 }
 
@@ -818,7 +769,7 @@ void frmAltaFacturas2::done(int r) {
             try {
                 conexion.execute("DELETE from lineasfac Where idfactura=" + QString::number(id_));
             } catch (const bd::ErrorBD &e) {
-                mensajes::error(error_bd(e), "Error", this);
+                mensajes::error(e.texto(), "Error", this);
             }
         }
     }
@@ -856,7 +807,7 @@ void frmAltaFacturas2::cmdaceptar_Click() {
         if (!guarda())
             return;
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     guardada_ = true;

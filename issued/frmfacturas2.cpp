@@ -6,6 +6,7 @@
 #include "issued/frmAltaFacturas2.h"
 #include "parties/frmbusqueda.h"
 #include "received/frmAltaFacturas.h"
+#include "received/frmfacturas.h"
 #include "received/vencimientos.h"
 #include "views/rejilla.h"
 #include "views/rutinas_rejilla.h"
@@ -41,14 +42,6 @@ MiembroLista miembro_emitidas() {
     m.pagina_ayuda = "facturas2.html";
     m.campo_formula = "{facturas.idfactura}";
     return m;
-}
-
-QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
-
-QWidget *dueno(QWidget *w) {
-    if (MDIPrincipal *p = MDIPrincipal::instancia())
-        return p;
-    return w;
 }
 
 const QString kCobrada =
@@ -113,16 +106,7 @@ void frmfacturas2::disena_columnas() {
         GridEx->columna(oculta).fija_visible(false);
 }
 
-void frmfacturas2::carga_listas() {
-    try {
-        // code and name only: the list is built again on every reload
-        carga_lista_columna("select Codgeneral, Nombre from Generales", conexion, GridEx, "Codgeneral", 1);
-        carga_lista_columna("select * from TipoIva", conexion, GridEx, "Idtipoiva", 1);
-        GridEx->refresca();
-    } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
-    }
-}
+void frmfacturas2::carga_listas() { carga_nombres_facturas(GridEx, this); }
 
 void frmfacturas2::recarga() {
     carga_listas();
@@ -153,14 +137,14 @@ void frmfacturas2::abre_editor(bool nuevo) {
     if (nuevo)
         modo_edicion = "AÑADIR";
     tipo_factura = "emitida";
-    frmAltaFacturas2 f(dueno(this));
+    frmAltaFacturas2 f(MDIPrincipal::dueno(this));
     f.exec();
 }
 
 void frmfacturas2::abre_recibidas(const QString &tipo) {
     modo_edicion = "AÑADIR";
     tipo_factura = tipo;
-    frmAltaFacturas f(dueno(this));
+    frmAltaFacturas f(MDIPrincipal::dueno(this));
     f.exec();
 }
 
@@ -275,7 +259,7 @@ void frmfacturas2::antes_de_borrar(bool &cancelar) {
                 cobradas << GridEx->dato(fila, "Numfactura").toString();
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     if (ids.isEmpty())
@@ -320,6 +304,6 @@ void frmfacturas2::borra_facturas(const QList<qint64> &ids) {
         espera(1);
         t.confirma();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }

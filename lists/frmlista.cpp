@@ -34,7 +34,6 @@ namespace {
 
 const QStringList kSignos = {"=", "<", ">", "<>", "<=", ">=", "Contiene"};
 
-
 } // namespace
 
 frmlista::frmlista(const MiembroLista &miembro, QWidget *padre) : QWidget(padre), miembro_(miembro) {
@@ -310,7 +309,7 @@ void frmlista::recarga() {
             GridEx->mueve_a(fila);
         GridEx->refresca();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 

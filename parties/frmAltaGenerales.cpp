@@ -23,7 +23,7 @@ namespace {
 QVariant o_nulo(const QString &t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed()); }
 
 void muestra_error(const bd::ErrorBD &e, QWidget *padre) {
-    mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", padre);
+    mensajes::error(e.texto(), "Error", padre);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ frmbuscacp::frmbuscacp(QWidget *padre, const QString &origen) : QDialog(padre) {
     try {
         poblaciones::carga_provincias(GridCPS);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
     txtbusqueda->setFocus();
 }
@@ -103,7 +103,7 @@ void frmbuscacp::enlaza(const QString &sql) {
         GridCPS->reenlaza();
         GridCPS->fija_conserva_orden(true);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 

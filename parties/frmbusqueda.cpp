@@ -83,7 +83,7 @@ void frmbusqueda::enlaza(const QString &sql) {
         if (GridEX->filas() > 0)
             GridEX->fija_fila_actual(1);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 
@@ -137,25 +137,60 @@ bool frmbusqueda::eventFilter(QObject *obj, QEvent *ev) {
     return QDialog::eventFilter(obj, ev);
 }
 
-bool busca_codigo_de_columna(const QString &clave, QLineEdit *destino, QWidget *padre) {
-    if (clave == "Codgeneral") {
-        busqueda_sql = "select * from generales";
-        busqueda_titulo = "Proveedores/Clientes";
-        busqueda_campo_codigo = "Codgeneral";
-        busqueda_campo_nombre = "nombre";
-        busqueda_cabecera_nombre = "Nombre";
-    } else if (clave == "Idtipoiva") {
-        busqueda_sql = "select * from TipoIva";
-        busqueda_titulo = "tipos de iva";
-        busqueda_campo_codigo = "Idtipo";
-        busqueda_campo_nombre = "Descripcion";
-        busqueda_cabecera_nombre = "Descripcion";
-    } else {
-        return false;
-    }
-    busqueda_cabecera_codigo = "Código";
+void abre_busqueda(const PeticionBusqueda &peticion, QLineEdit *destino, QWidget *padre) {
+    busqueda_sql = peticion.sql;
+    busqueda_titulo = peticion.titulo;
+    busqueda_campo_codigo = peticion.campo_codigo;
+    busqueda_cabecera_codigo = peticion.cabecera_codigo;
+    busqueda_campo_nombre = peticion.campo_nombre;
+    busqueda_cabecera_nombre = peticion.cabecera_nombre;
     busqueda_destino = destino;
     frmbusqueda b(padre);
     b.exec();
+}
+
+void busca_tercero(const QString &tipo, QLineEdit *destino, QWidget *padre) {
+    const bool clientes = tipo == "cliente";
+    abre_busqueda({clientes ? "select * from generales where tipo ='cliente'" : "select * from generales where tipo ='proveedor'",
+                   clientes ? "Clientes" : "Proveedores", "Codgeneral", "Código", "nombre", "Nombre"},
+                  destino, padre);
+}
+
+bool comprueba_tercero(QLineEdit *codigo, QLineEdit *nombre, const QString &tipo, QWidget *padre) {
+    const QString texto = codigo->text().trimmed();
+    if (texto.isEmpty()) {
+        nombre->clear();
+        return true;
+    }
+    bool ok = false;
+    const qint64 cod = texto.toLongLong(&ok);
+    QVariant encontrado;
+    if (ok) {
+        try {
+            encontrado = conexion.escalar("select nombre from generales where codgeneral=? and tipo =?", {cod, tipo});
+        } catch (const bd::ErrorBD &) {
+            return true; // a failed lookup leaves the fields as they are
+        }
+    }
+    if (encontrado.isValid()) {
+        nombre->setText(encontrado.toString().toUpper());
+        return true;
+    }
+    mensajes::muestra("El Código del Proveedor/Cliente introducido no existe", mensajes::Icono::Ninguno, {},
+                      mensajes::Botones::Aceptar, padre);
+    codigo->clear();
+    nombre->clear();
+    return false;
+}
+
+bool busca_codigo_de_columna(const QString &clave, QLineEdit *destino, QWidget *padre) {
+    if (clave == "Codgeneral")
+        abre_busqueda({"select * from generales", "Proveedores/Clientes", "Codgeneral", "Código", "nombre", "Nombre"},
+                      destino, padre);
+    else if (clave == "Idtipoiva")
+        abre_busqueda({"select * from TipoIva", "tipos de iva", "Idtipo", "Código", "Descripcion", "Descripcion"},
+                      destino, padre);
+    else
+        return false;
     return true;
 }

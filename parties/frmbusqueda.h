@@ -35,6 +35,24 @@ private:
     void enlaza(const QString &sql);
 };
 
+// What the search dialog lists and what it answers with.
+struct PeticionBusqueda {
+    QString sql, titulo;
+    QString campo_codigo, cabecera_codigo = QStringLiteral("Código");
+    QString campo_nombre, cabecera_nombre;
+};
+
+// Sets the request globals and opens the search dialog; the chosen code lands in destino.
+void abre_busqueda(const PeticionBusqueda &peticion, QLineEdit *destino, QWidget *padre);
+
+// The customers ("cliente") or the suppliers ("proveedor") in the search dialog.
+void busca_tercero(const QString &tipo, QLineEdit *destino, QWidget *padre);
+
+// A typed party code checked against the parties of a kind: its name is written in capitals
+// beside it. An unknown code is said and both boxes emptied (false); an empty code empties
+// the name; a failed lookup leaves both as they are.
+bool comprueba_tercero(QLineEdit *codigo, QLineEdit *nombre, const QString &tipo, QWidget *padre);
+
 // F2 on an invoice list's party or VAT type column: the search dialog over parties
 // or VAT types, answering into destino. False for any other column.
 bool busca_codigo_de_columna(const QString &clave, QLineEdit *destino, QWidget *padre);

@@ -56,8 +56,7 @@ void frmgenerales::abre_editor(bool nuevo) {
     if (nuevo)
         modo_edicion = "AÑADIR";
     tipo_general = tipo_;
-    QWidget *dueno = MDIPrincipal::instancia() ? static_cast<QWidget *>(MDIPrincipal::instancia()) : this;
-    frmAltaGenerales f(dueno);
+    frmAltaGenerales f(MDIPrincipal::dueno(this));
     f.exec();
 }
 

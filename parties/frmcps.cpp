@@ -61,7 +61,7 @@ frmcps::frmcps(QWidget *padre) : QDialog(padre) {
         GridCPS->fija_conserva_orden(true);
         poblaciones::carga_provincias(GridCPS);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 
@@ -111,7 +111,7 @@ void frmcps::GridCPS_BeforeDelete(bool &cancelar) {
             }
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         cancelar = true;
         return;
     }

@@ -38,8 +38,6 @@ namespace {
 const QString texto_sin_vencimiento = "Seleccione el vencimiento de la factura deseada\npara poder anular o realizar el cargo deseado";
 const QString texto_cantidad_mala = "La cantidad debe ser un importe mayor que cero, con dos decimales como máximo";
 
-
-
 QString moneda(Importe i) { return i.texto_moneda() + " €"; }
 
 // An amount as the user typed it: comma or point, two decimals at most, above zero.
@@ -468,7 +466,7 @@ void frmpagospendientes::enlaza_vencimientos(const QString &sql) {
         // a year holds many thousand due items: the first page is shown while the rest is read
         GridEX1->reenlaza_rapido();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString::number(e.numero()) + " " + e.descripcion(), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
     GridEX1->fija_conserva_orden(true);
     if (GridEX1->filas_leidas() == 0) {
@@ -703,7 +701,7 @@ void frmpagospendientes::cmdcobrar_Click() {
     try {
         pendiente = pendiente_actual();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString::number(e.numero()) + " " + e.descripcion(), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     if (pendiente <= Importe()) {
@@ -728,7 +726,7 @@ void frmpagospendientes::cmdcobrar_Click() {
                           DTfecha->date(), cantidad->a_double(), mostrado_.vencimiento, mostrado_.descripcion,
                           mostrado_.tipofactura, txtconcepto->text(), mostrado_.numfactura});
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString::number(e.numero()) + " " + e.descripcion(), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     tras_escribir({mostrado_});
@@ -764,7 +762,7 @@ void frmpagospendientes::cmdanular_Click() {
             conexion.execute("delete from pagos_pendientes where idpendiente=? and tipo='P'", {id});
         t.confirma();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString::number(e.numero()) + " " + e.descripcion(), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     tras_escribir(afectados);
@@ -889,29 +887,14 @@ void frmpagospendientes::txtidpago_LostFocus() {
     lbldescpago->setText(descripcion.toString());
 }
 
-void frmpagospendientes::busca(QLineEdit *destino, const QString &sql, const QString &campo_codigo,
-                               const QString &cabecera_codigo, const QString &campo_nombre,
-                               const QString &cabecera_nombre, const QString &titulo) {
-    busqueda_sql = sql;
-    busqueda_campo_codigo = campo_codigo;
-    busqueda_cabecera_codigo = cabecera_codigo;
-    busqueda_campo_nombre = campo_nombre;
-    busqueda_cabecera_nombre = cabecera_nombre;
-    busqueda_titulo = titulo;
-    busqueda_destino = destino;
-    frmbusqueda dlg(MDIPrincipal::instancia() ? static_cast<QWidget *>(MDIPrincipal::instancia()) : this);
-    dlg.exec();
-}
-
 void frmpagospendientes::cmdcliente_Click() {
-    const bool c = modo_ == ModoCobros::Cobros;
-    busca(txtidcliente, c ? "select * from generales where tipo ='cliente'" : "select * from generales where tipo ='proveedor'",
-          "Codgeneral", "Código", "nombre", "Nombre", c ? "Clientes" : "Proveedores");
+    busca_tercero(modo_ == ModoCobros::Cobros ? "cliente" : "proveedor", txtidcliente, MDIPrincipal::dueno(this));
     txtidcliente_LostFocus();
 }
 
 void frmpagospendientes::cmdpago_Click() {
-    busca(txtidpago, "select * from formas_pago", "idpago", "Pago", "descripcion", "Descripción", "FORMAS DE PAGO");
+    abre_busqueda({"select * from formas_pago", "FORMAS DE PAGO", "idpago", "Pago", "descripcion", "Descripción"},
+                  txtidpago, MDIPrincipal::dueno(this));
     txtidpago_LostFocus();
 }
 

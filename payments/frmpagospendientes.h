@@ -105,8 +105,6 @@ private:
     // The screens written since the sums were read: what this connection changed,
     // and what other connections committed.
     QPair<qint64, qint64> firma_datos() const;
-    void busca(QLineEdit *destino, const QString &sql, const QString &campo_codigo, const QString &cabecera_codigo,
-               const QString &campo_nombre, const QString &cabecera_nombre, const QString &titulo);
     void tras_escribir(const QList<Vencimiento> &afectados);
 
     ModoCobros modo_ = ModoCobros::Cobros;

@@ -29,23 +29,11 @@ using controles::etiqueta;
 
 namespace {
 
-const QString kNoExiste = QStringLiteral("El Código del Proveedor/Cliente introducido no existe");
-
-
-QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
-
-// The search dialog over the request globals; the chosen code lands in busqueda_destino.
-void abre_busqueda(QWidget *padre) {
-    frmbusqueda f(padre);
-    f.exec();
-}
-
 // The party editor, for the party kind and mode already set in the globals.
 void abre_alta_general(QWidget *padre) {
     frmAltaGenerales f(padre);
     f.exec();
 }
-
 
 } // namespace
 
@@ -102,16 +90,10 @@ frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
 
     chkpagada = new QCheckBox(" Pagada", this);
     chkpagada->setObjectName("chkpagada");
-    Framepago = new QFrame(this);
-    Framepago->setObjectName("Framepago");
-    Framepago->setFrameShape(QFrame::StyledPanel);
-    DTPpagada = fecha("DTPpagada");
-    DTPpagada->setParent(Framepago);
-    lblpagada = etiqueta("Fecha: ", DTPpagada, Framepago);
-    lblpagada->setObjectName("lblpagada");
-    auto *capa_pago = new QHBoxLayout(Framepago);
-    capa_pago->addWidget(lblpagada);
-    capa_pago->addWidget(DTPpagada);
+    const auto pago = controles::marco_pago("lblpagada", this);
+    Framepago = pago.marco;
+    lblpagada = pago.etiqueta;
+    DTPpagada = pago.fecha;
     Label1 = new QLabel("* Solo para facturas con un único vencimiento", this);
     Label1->setObjectName("Label1");
 
@@ -195,7 +177,7 @@ frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
         else
             carga_nueva();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         puede_abrirse_ = false;
     }
     chkpagada->setChecked(false);
@@ -283,35 +265,7 @@ void frmAltaFacturas::carga_edicion() {
 }
 
 bool frmAltaFacturas::busca_general() {
-    const QString codigo = txtcodgeneral->text().trimmed();
-    if (codigo.isEmpty()) {
-        txtnombre->clear();
-        return true;
-    }
-    bool ok = false;
-    const qint64 cod = codigo.toLongLong(&ok);
-    QString nombre;
-    bool existe = false;
-    if (ok) {
-        try {
-            bd::Recordset rs("select * from generales where codgeneral=" + QString::number(cod) +
-                                 (recibida() ? " and tipo ='proveedor'" : " and tipo ='cliente'"),
-                             conexion, bd::Cursor::ClavesLectura);
-            existe = !rs.EOF_();
-            if (existe)
-                nombre = rs.texto("nombre");
-        } catch (const bd::ErrorBD &) {
-            return true; // a failed lookup leaves the fields as they are
-        }
-    }
-    if (existe) {
-        txtnombre->setText(nombre.toUpper());
-        return true;
-    }
-    mensajes::muestra(kNoExiste, mensajes::Icono::Ninguno, {}, mensajes::Botones::Aceptar, this);
-    txtcodgeneral->clear();
-    txtnombre->clear();
-    return false;
+    return comprueba_tercero(txtcodgeneral, txtnombre, recibida() ? "proveedor" : "cliente", this);
 }
 
 double frmAltaFacturas::porcentaje_iva() const {
@@ -340,7 +294,7 @@ bool frmAltaFacturas::prepara_calculo(QLineEdit *origen, QLineEdit *otro1, QLine
     try {
         pct = porcentaje_iva();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return false;
     }
     return true;
@@ -418,15 +372,7 @@ void frmAltaFacturas::chkpagada_Click() {
 }
 
 void frmAltaFacturas::cmdbuscageneral_Click() {
-    busqueda_sql = recibida() ? "select * from generales where tipo ='proveedor'"
-                              : "select * from generales where tipo ='cliente'";
-    busqueda_titulo = recibida() ? "Proveedores" : "Clientes";
-    busqueda_campo_codigo = "Codgeneral";
-    busqueda_cabecera_codigo = "Código";
-    busqueda_campo_nombre = "nombre";
-    busqueda_cabecera_nombre = "Nombre";
-    busqueda_destino = txtcodgeneral;
-    abre_busqueda(this);
+    busca_tercero(recibida() ? "proveedor" : "cliente", txtcodgeneral, this);
     busca_general();
 }
 
@@ -468,7 +414,7 @@ void frmAltaFacturas::cmdaceptar_Click() {
             return;
         guarda();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     if (MDIPrincipal *p = MDIPrincipal::instancia()) {

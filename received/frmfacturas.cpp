@@ -36,14 +36,6 @@ MiembroLista miembro_facturas() {
     return m;
 }
 
-QString error_bd(const bd::ErrorBD &e) { return QString("%1 %2").arg(e.numero()).arg(e.descripcion()); }
-
-QWidget *dueno(QWidget *w) {
-    if (MDIPrincipal *p = MDIPrincipal::instancia())
-        return p;
-    return w;
-}
-
 } // namespace
 
 frmfacturas::frmfacturas(QWidget *padre) : frmlista(miembro_facturas(), padre) {
@@ -129,16 +121,18 @@ void frmfacturas::disena_columnas() {
         GridEx->columna(oculta).fija_visible(false);
 }
 
-void frmfacturas::carga_listas() {
+void carga_nombres_facturas(Rejilla *g, QWidget *padre) {
     try {
-        carga_lista_columna("select * from TipoIva", conexion, GridEx, "Idtipoiva", 1);
-        // code and name only: the list is built again on every reload
-        carga_lista_columna("select Codgeneral, Nombre from Generales", conexion, GridEx, "Codgeneral", 1);
-        GridEx->refresca();
+        carga_lista_columna("select * from TipoIva", conexion, g, "Idtipoiva", 1);
+        // code and name only: a year may hold many thousand parties
+        carga_lista_columna("select Codgeneral, Nombre from Generales", conexion, g, "Codgeneral", 1);
+        g->refresca();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", padre);
     }
 }
+
+void frmfacturas::carga_listas() { carga_nombres_facturas(GridEx, this); }
 
 void frmfacturas::recarga() {
     carga_listas();
@@ -194,7 +188,7 @@ void frmfacturas::cmdano_Click() { framefechas->ano(); }
 void frmfacturas::cmdfiltrarfecha_Click() { framefechas->comprueba_y_filtra(); }
 
 void frmfacturas::busca_f2(int columna) {
-    if (busca_codigo_de_columna(GridEx->columna(columna).clave(), txtbusca, dueno(this)))
+    if (busca_codigo_de_columna(GridEx->columna(columna).clave(), txtbusca, MDIPrincipal::dueno(this)))
         txtbusca->setStyleSheet({});
 }
 
@@ -207,7 +201,7 @@ QList<QPair<QString, QString>> frmfacturas::menu_nuevo() const {
 void frmfacturas::nueva_recibida() {
     tipo_factura = "recibida";
     modo_edicion = "AÑADIR";
-    frmAltaFacturas f(dueno(this));
+    frmAltaFacturas f(MDIPrincipal::dueno(this));
     f.exec();
 }
 
@@ -222,7 +216,7 @@ void frmfacturas::abre_editor(bool nuevo) {
         return;
     }
     tipo_factura = tipo;
-    frmAltaFacturas f(dueno(this));
+    frmAltaFacturas f(MDIPrincipal::dueno(this));
     f.exec();
 }
 
@@ -249,7 +243,7 @@ void frmfacturas::antes_de_borrar(bool &cancelar) {
                 emitidas << numero;
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         return;
     }
     if (ids.isEmpty())
@@ -286,7 +280,7 @@ void frmfacturas::borra_facturas(const QList<qint64> &ids) {
         }
         t.confirma();
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(error_bd(e), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 

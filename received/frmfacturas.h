@@ -59,3 +59,7 @@ private:
 
     bool al_principio_ = false;
 };
+
+// The party and VAT type columns of an invoice list show names: their value lists, read
+// again on every reload (a failure is said and the codes stay).
+void carga_nombres_facturas(Rejilla *g, QWidget *padre);

@@ -102,7 +102,7 @@ frmformaspago::frmformaspago(QWidget *padre) : QDialog(padre) {
         GridEx->reenlaza();
         GridEx->fija_conserva_orden(true);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 
@@ -160,7 +160,7 @@ void frmformaspago::GridEx_BeforeUpdate(bool &cancelar) {
                 return;
             }
         } catch (const bd::ErrorBD &e) {
-            mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+            mensajes::error(e.texto(), "Error", this);
             cancelar = true;
             return;
         }
@@ -187,7 +187,7 @@ void frmformaspago::GridEx_BeforeDelete(bool &cancelar) {
                 en_uso << n + " " + GridEx->dato(fila, ColDescripcion).toString();
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         cancelar = true;
         return;
     }

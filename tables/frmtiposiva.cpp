@@ -91,7 +91,7 @@ frmtiposiva::frmtiposiva(QWidget *padre) : QDialog(padre) {
         GridTipos->reenlaza();
         GridTipos->fija_conserva_orden(true);
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
     }
 }
 
@@ -138,7 +138,7 @@ void frmtiposiva::GridTipos_BeforeUpdate(bool &cancelar) {
             QTimer::singleShot(0, GridTipos, [grid = GridTipos] { grid->cancela_edicion(); });
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         cancelar = true;
     }
 }
@@ -159,7 +159,7 @@ void frmtiposiva::GridTipos_BeforeDelete(bool &cancelar) {
                 en_uso << n + " " + GridTipos->dato(fila, ColDescripcion).toString();
         }
     } catch (const bd::ErrorBD &e) {
-        mensajes::error(QString("%1 %2").arg(e.numero()).arg(e.descripcion()), "Error", this);
+        mensajes::error(e.texto(), "Error", this);
         cancelar = true;
         return;
     }

@@ -26,7 +26,6 @@ namespace {
 
 const QString kCampoId = QStringLiteral("__fila__");
 
-
 bool tipo_numerico(const QString &declarado) {
     const QString t = declarado.toUpper();
     return t.contains("INT") || t.contains("NUMERIC") || t.contains("REAL") || t.contains("DOUB") ||
@@ -202,11 +201,9 @@ QVector<QVariant> lee_fila(sqlite3_stmt *st, int desde, int n) {
     return fila;
 }
 
-} // namespace
-
 // The record source prepared on the engine. Rows of a single table are written back by
 // rowid, so the query carries it as a hidden first column; `tabla_escrita` names that table.
-static void prepara_origen(sqlite3 *h, const QString &sql_origen, Sentencia &sentencia, QString &tabla_escrita) {
+void prepara_origen(sqlite3 *h, const QString &sql_origen, Sentencia &sentencia, QString &tabla_escrita) {
     static const QRegularExpression una_tabla(R"(^\s*select\s+.+?\s+from\s+\[?([A-Za-z_]\w*)\]?\s*(\w+)?\s*(,)?)",
                                               QRegularExpression::CaseInsensitiveOption |
                                                   QRegularExpression::DotMatchesEverythingOption);
@@ -232,6 +229,8 @@ static void prepara_origen(sqlite3 *h, const QString &sql_origen, Sentencia &sen
     if (!prepara(sql_origen))
         throw bd::ErrorBD(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
 }
+
+} // namespace
 
 // Freeing a large result takes longer than reading the first rows of the next one, so its
 // rows are released a slice at a time while the program is idle.
@@ -907,7 +906,7 @@ void Privado::descarta_edicion() {
 }
 
 void Privado::informa_error(const bd::ErrorBD &e) const {
-    mensajes::muestra(QString::number(e.numero()) + " " + e.descripcion(), mensajes::Icono::Error, "Error",
+    mensajes::muestra(e.texto(), mensajes::Icono::Error, "Error",
                       mensajes::Botones::Aceptar, q);
 }
 
@@ -1168,6 +1167,5 @@ void Modelo::fila_nueva_cambiada() {
         return;
     Q_EMIT dataChanged(index(0, 0), index(0, int(d->columnas.size()) - 1));
 }
-
 
 } // namespace rejilla_interna
