@@ -67,23 +67,14 @@ frmCardView::frmCardView(Rejilla *grid, QWidget *padre) : QDialog(padre), grid_(
     muestra_fuente(lblFuenteCuerpo, fuente_cuerpo_, color_cuerpo_);
 
     connect(cmdFuenteCabecera, &QPushButton::clicked, this,
-            [this] { elige_fuente(fuente_cabecera_, color_cabecera_, lblFuenteCabecera); });
+            [this] { elige_fuente(fuente_cabecera_, color_cabecera_, lblFuenteCabecera, this); });
     connect(cmdFuenteCuerpo, &QPushButton::clicked, this,
-            [this] { elige_fuente(fuente_cuerpo_, color_cuerpo_, lblFuenteCuerpo); });
+            [this] { elige_fuente(fuente_cuerpo_, color_cuerpo_, lblFuenteCuerpo, this); });
     connect(cmdAceptar, &QPushButton::clicked, this, &frmCardView::aceptar);
     connect(cmdCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void frmCardView::FormatGrid() { exec(); }
-
-void frmCardView::elige_fuente(QFont &fuente, QColor &color, QLabel *etiqueta) {
-    DialogoFuente dialogo(fuente, color, this);
-    if (dialogo.exec() != QDialog::Accepted)
-        return;
-    fuente = dialogo.fuente();
-    color = dialogo.color();
-    muestra_fuente(etiqueta, fuente, color);
-}
 
 void frmCardView::aceptar() {
     if (grid_) {

@@ -22,7 +22,6 @@ public:
     QLineEdit *txtAncho;
 
 private:
-    void elige_fuente(QFont &fuente, QColor &color, QLabel *etiqueta);
     void aceptar();
 
     QPointer<Rejilla> grid_;

@@ -96,9 +96,9 @@ frmTableview::frmTableview(Rejilla *grid, QWidget *padre) : QDialog(padre), grid
     muestra_fuente(lblFuenteFilas, fuente_filas_, color_filas_);
 
     connect(cmdFuenteCabecera, &QPushButton::clicked, this,
-            [this] { elige_fuente(fuente_cabecera_, color_cabecera_, lblFuenteCabecera); });
+            [this] { elige_fuente(fuente_cabecera_, color_cabecera_, lblFuenteCabecera, this); });
     connect(cmdFuenteFilas, &QPushButton::clicked, this,
-            [this] { elige_fuente(fuente_filas_, color_filas_, lblFuenteFilas); });
+            [this] { elige_fuente(fuente_filas_, color_filas_, lblFuenteFilas, this); });
     connect(picImpar, &QPushButton::clicked, this, [this] { picImpar->elige("Color linea impar"); });
     connect(picPar, &QPushButton::clicked, this, [this] { picPar->elige("Color linea par"); });
     connect(picCabeceras, &QPushButton::clicked, this, [this] { picCabeceras->elige("Color Cabeceras"); });
@@ -107,15 +107,6 @@ frmTableview::frmTableview(Rejilla *grid, QWidget *padre) : QDialog(padre), grid
 }
 
 void frmTableview::FormatGrid() { exec(); }
-
-void frmTableview::elige_fuente(QFont &fuente, QColor &color, QLabel *etiqueta) {
-    DialogoFuente dialogo(fuente, color, this);
-    if (dialogo.exec() != QDialog::Accepted)
-        return;
-    fuente = dialogo.fuente();
-    color = dialogo.color();
-    muestra_fuente(etiqueta, fuente, color);
-}
 
 void frmTableview::aceptar() {
     if (grid_) {

@@ -27,7 +27,6 @@ public:
     Muestra *picImpar, *picPar, *picCabeceras;
 
 private:
-    void elige_fuente(QFont &fuente, QColor &color, QLabel *etiqueta);
     void aceptar();
 
     QPointer<Rejilla> grid_;

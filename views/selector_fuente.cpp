@@ -58,6 +58,15 @@ void muestra_fuente(QLabel *etiqueta, const QFont &fuente, const QColor &color) 
     etiqueta->setPalette(pal);
 }
 
+void elige_fuente(QFont &fuente, QColor &color, QLabel *etiqueta, QWidget *padre) {
+    DialogoFuente dialogo(fuente, color, padre);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    fuente = dialogo.fuente();
+    color = dialogo.color();
+    muestra_fuente(etiqueta, fuente, color);
+}
+
 Muestra::Muestra(QWidget *padre) : QPushButton(padre) {
     setFixedSize(60, 22);
     setCursor(Qt::PointingHandCursor);

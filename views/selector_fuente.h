@@ -30,6 +30,10 @@ private:
 // "10 pt. Arial", drawn in that font and colour.
 void muestra_fuente(QLabel *etiqueta, const QFont &fuente, const QColor &color);
 
+// The font dialog for one of a grid dialog's fonts; on acceptance the choice is kept and
+// shown on its label.
+void elige_fuente(QFont &fuente, QColor &color, QLabel *etiqueta, QWidget *padre);
+
 // A clickable colour swatch.
 class Muestra : public QPushButton {
     Q_OBJECT
