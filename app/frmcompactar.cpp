@@ -43,9 +43,7 @@ frmcompactar::frmcompactar(QWidget *padre) : QDialog(padre) {
 
     cmdaceptar = new QPushButton("Aceptar", this);
     cmdaceptar->setObjectName("cmdaceptar");
-    cmdcancelar = new QPushButton("Cancelar", this);
-    cmdcancelar->setObjectName("cmdcancelar");
-    cmdcancelar->setAutoDefault(false);
+    cmdcancelar = controles::boton("Cancelar", "cmdcancelar", this);
     connect(cmdaceptar, &QPushButton::clicked, this, &frmcompactar::cmdaceptar_Click);
     connect(cmdcancelar, &QPushButton::clicked, this, &frmcompactar::cmdcancelar_Click);
 

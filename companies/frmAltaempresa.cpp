@@ -100,12 +100,8 @@ frmAltaempresa::frmAltaempresa(QWidget *padre) : QDialog(padre) {
     bprog = new QProgressBar(this);
     bprog->setObjectName("bprog");
     bprog->setVisible(false);
-    cmdaceptar = new QPushButton("Aceptar", this);
-    cmdaceptar->setObjectName("cmdaceptar");
-    cmdaceptar->setAutoDefault(false);
-    cmdcancelar = new QPushButton("Cancelar", this);
-    cmdcancelar->setObjectName("cmdcancelar");
-    cmdcancelar->setAutoDefault(false);
+    cmdaceptar = controles::boton("Aceptar", "cmdaceptar", this);
+    cmdcancelar = controles::boton("Cancelar", "cmdcancelar", this);
     connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaempresa::cmdaceptar_Click);
     connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaempresa::cmdcancelar_Click);
 

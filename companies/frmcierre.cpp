@@ -54,9 +54,7 @@ frmcierre::frmcierre(QWidget *padre) : QDialog(padre) {
 
     cmdaceptar = new QPushButton("&Aceptar", this);
     cmdaceptar->setObjectName("cmdaceptar");
-    cmdcancelar = new QPushButton("&Cancelar", this);
-    cmdcancelar->setObjectName("cmdcancelar");
-    cmdcancelar->setAutoDefault(false);
+    cmdcancelar = controles::boton("&Cancelar", "cmdcancelar", this);
     connect(cmdaceptar, &QPushButton::clicked, this, &frmcierre::cmdaceptar_Click);
     connect(cmdcancelar, &QPushButton::clicked, this, &frmcierre::cmdcancelar_Click);
 

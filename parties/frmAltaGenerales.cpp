@@ -90,12 +90,8 @@ frmAltaGenerales::frmAltaGenerales(QWidget *padre) : QDialog(padre) {
     form->addRow(etiqueta("&Web: :", txtweb), txtweb);
     form->addRow(etiqueta("O&bservaciones:", txtobser), txtobser);
 
-    cmdaceptar = new QPushButton("Aceptar", this);
-    cmdaceptar->setObjectName("cmdaceptar");
-    cmdaceptar->setAutoDefault(false);
-    cmdcancelar = new QPushButton("Cancelar", this);
-    cmdcancelar->setObjectName("cmdcancelar");
-    cmdcancelar->setAutoDefault(false);
+    cmdaceptar = controles::boton("Aceptar", "cmdaceptar", this);
+    cmdcancelar = controles::boton("Cancelar", "cmdcancelar", this);
     connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaGenerales::cmdaceptar_Click);
     connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaGenerales::cmdcancelar_Click);
     connect(cmdbuscacp, &QPushButton::clicked, this, &frmAltaGenerales::cmdbuscacp_Click);

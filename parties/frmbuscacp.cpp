@@ -1,4 +1,5 @@
 #include "parties/frmbuscacp.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "parties/poblaciones.h"
@@ -27,9 +28,7 @@ frmbuscacp::frmbuscacp(QWidget *padre, const QString &origen) : QDialog(padre) {
     txtbusqueda->setObjectName("txtbusqueda");
     auto *etiqueta = new QLabel("&Texto:", this);
     etiqueta->setBuddy(txtbusqueda);
-    cmdbuscar = new QPushButton("&Buscar", this);
-    cmdbuscar->setObjectName("cmdbuscar");
-    cmdbuscar->setAutoDefault(false);
+    cmdbuscar = controles::boton("&Buscar", "cmdbuscar", this);
     GridCPS = new Rejilla(this);
     GridCPS->setObjectName("GridCPS");
     auto *etiqueta_grid = new QLabel("&Poblaciones:", this);

@@ -1,4 +1,5 @@
 #include "parties/frmbusqueda.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "views/rejilla.h"
@@ -34,9 +35,7 @@ frmbusqueda::frmbusqueda(QWidget *padre) : QDialog(padre) {
     GridEX->setObjectName("GridEX");
     auto *etiqueta_grid = new QLabel("&Resultados:", this);
     etiqueta_grid->setBuddy(GridEX);
-    cmdsalir = new QPushButton("&Aceptar", this);
-    cmdsalir->setObjectName("cmdsalir");
-    cmdsalir->setAutoDefault(false);
+    cmdsalir = controles::boton("&Aceptar", "cmdsalir", this);
 
     auto *fila = new QHBoxLayout;
     fila->addWidget(etiqueta);
