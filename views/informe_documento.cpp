@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QPrinter>
 #include <QTextLayout>
+#include <array>
 #include <cmath>
 
 namespace informes {
@@ -20,20 +22,170 @@ QString Documento::con_campos(const Trazo &t, int pagina) const {
     return r;
 }
 
+// Per font: the glyph and advance of each character a quick text may hold, the kerning of the
+// pairs met so far, and the texts that had to be shaped in full.
+struct Documento::Letras {
+    static constexpr int kEuro = 256;
+    QRawFont cruda;
+    std::array<quint32, 257> glifo{};  // 0: not in the font, or not a character of a quick text
+    std::array<float, 257> avance{};
+    QHash<quint32, float> ajustes;     // kerning after the first glyph of a pair
+    QHash<QString, QList<QGlyphRun>> formados;
+    QHash<QString, float> anchos;      // of the texts shaped in full
+
+    explicit Letras(const QFont &f) : cruda(QRawFont::fromFont(f)) {
+        QString letras;
+        for (char16_t c = 0x20; c < 0x100; ++c)
+            // control characters, and the soft hyphen that shaping leaves out
+            letras += (c >= 0x7f && c < 0xa0) || c == 0xad ? QChar(u' ') : QChar(c);
+        letras += QChar(0x20ac);
+        const QList<quint32> g = cruda.glyphIndexesForString(letras);
+        if (g.size() != letras.size())
+            return;
+        const QList<QPointF> a = cruda.advancesForGlyphIndexes(g);
+        for (qsizetype i = 0; i < g.size(); ++i) {
+            const int c = i + 1 == g.size() ? kEuro : int(i) + 0x20;
+            if ((c >= 0x7f && c < 0xa0) || c == 0xad)
+                continue;
+            glifo[size_t(c)] = g[i];
+            avance[size_t(c)] = float(a[i].x());
+        }
+    }
+
+    float ajuste(quint32 a, quint32 b) {
+        const quint32 clave = (a << 16) | (b & 0xffff);
+        const auto it = ajustes.constFind(clave);
+        if (it != ajustes.constEnd())
+            return *it;
+        const QList<quint32> par{a, b};
+        const QList<QPointF> con = cruda.advancesForGlyphIndexes(par, QRawFont::KernedAdvances);
+        const QList<QPointF> sin = cruda.advancesForGlyphIndexes(par);
+        const float k = con.size() == 2 && sin.size() == 2 ? float(con[0].x() - sin[0].x()) : 0.0f;
+        ajustes.insert(clave, k);
+        return k;
+    }
+};
+
+Documento::Documento() = default;
+Documento::~Documento() = default;
+
+Documento::Letras &Documento::letras(int fuente) const {
+    if (letras_.size() < fuentes.size())
+        letras_.resize(fuentes.size());
+    auto &l = letras_[size_t(fuente)];
+    if (!l)
+        l = std::make_unique<Letras>(fuentes[size_t(fuente)]);
+    return *l;
+}
+
+bool Documento::glifos_directos(int fuente, const QString &texto, QList<quint32> *glifos, QList<float> *xs,
+                                float &ancho) const {
+    Letras &l = letras(fuente);
+    if (!l.cruda.isValid() || texto.size() > 200)
+        return false;
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = texto[i].unicode();
+        const size_t k = c < 0x100 ? c : c == 0x20ac ? size_t(Letras::kEuro) : 0;
+        if (!l.glifo[k])
+            return false;
+        // the standard ligatures (ff, fi, fl, ffi, ffl) join letters into one glyph
+        if (c == u'f' && i + 1 < n && texto[i + 1].isLetter())
+            return false;
+    }
+    float x = 0;
+    quint32 anterior = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = texto[i].unicode();
+        const size_t k = c < 0x100 ? c : size_t(Letras::kEuro);
+        const quint32 g = l.glifo[k];
+        if (anterior)
+            x += l.ajuste(anterior, g);
+        if (glifos) {
+            glifos->push_back(g);
+            xs->push_back(x);
+        }
+        x += l.avance[k];
+        anterior = g;
+    }
+    ancho = x;
+    return true;
+}
+
 const QList<QGlyphRun> &Documento::glifos(int fuente, const QString &texto) const {
-    if (glifos_.size() != fuentes.size())
-        glifos_.assign(fuentes.size(), {});
-    auto &cache = glifos_[size_t(fuente)];
-    auto it = cache.find(texto);
-    if (it != cache.end())
+    Letras &l = letras(fuente);
+    auto it = l.formados.find(texto);
+    if (it != l.formados.end())
         return *it;
     // the glyphs of one line from its top left corner, at the font's ascent
     QTextLayout capa(texto, fuentes[size_t(fuente)]);
     capa.beginLayout();
-    capa.createLine();
+    const QTextLine linea = capa.createLine();
     capa.endLayout();
-    return *cache.insert(texto, capa.glyphRuns());
+    l.anchos.insert(texto, float(linea.horizontalAdvance()));
+    return *l.formados.insert(texto, capa.glyphRuns());
 }
+
+float Documento::anchura(int fuente, const QString &texto) const {
+    float ancho = 0;
+    if (glifos_directos(fuente, texto, nullptr, nullptr, ancho))
+        return ancho;
+    glifos(fuente, texto);
+    return letras(fuente).anchos.value(texto);
+}
+
+namespace {
+
+// One-line texts of a page gathered into as few glyph runs as the fonts and colours allow: a
+// PDF writes each drawing call with its own state, and a listing has thousands on a page.
+class Tanda {
+public:
+    explicit Tanda(QPainter &p) : p_(p) {}
+    ~Tanda() { vacia(); }
+
+    void anade(const QGlyphRun &g, QPointF en, QRgb color) {
+        const QRawFont fuente = g.rawFont();
+        if (!glifos_.isEmpty() && (color != color_ || fuente != fuente_))
+            vacia();
+        fuente_ = fuente;
+        color_ = color;
+        glifos_ += g.glyphIndexes();
+        for (const QPointF &q : g.positions())
+            posiciones_.push_back(q + en);
+    }
+
+    void anade(const QRawFont &fuente, const QList<quint32> &glifos, const QList<float> &xs, QPointF en, QRgb color) {
+        if (!glifos_.isEmpty() && (color != color_ || fuente != fuente_))
+            vacia();
+        fuente_ = fuente;
+        color_ = color;
+        glifos_ += glifos;
+        for (float x : xs)
+            posiciones_.push_back(QPointF(en.x() + x, en.y()));
+    }
+
+    void vacia() {
+        if (glifos_.isEmpty())
+            return;
+        QGlyphRun g;
+        g.setRawFont(fuente_);
+        g.setGlyphIndexes(glifos_);
+        g.setPositions(posiciones_);
+        p_.setPen(QColor::fromRgba(color_));
+        p_.drawGlyphRun(QPointF(0, 0), g);
+        glifos_.clear();
+        posiciones_.clear();
+    }
+
+private:
+    QPainter &p_;
+    QRawFont fuente_;
+    QRgb color_ = 0;
+    QList<quint32> glifos_;
+    QList<QPointF> posiciones_;
+};
+
+} // namespace
 
 void Documento::dibuja(QPainter &p, int pagina) const {
     if (pagina < 0 || pagina >= num_paginas())
@@ -41,10 +193,11 @@ void Documento::dibuja(QPainter &p, int pagina) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    int fuente_actual = -1;
-    QRgb color_actual = 0;
-    auto pinta = [&](const std::vector<Trazo> &trazos) {
-        for (const Trazo &t : trazos) {
+    const std::vector<Trazo> *partes[] = {&cabecera, &paginas[size_t(pagina)], &pie};
+    // Shapes first, then texts: a background is always laid out before the texts over it and
+    // no shape goes over a text, so the page looks the same while the texts can go together.
+    for (const auto *trazos : partes)
+        for (const Trazo &t : *trazos) {
             switch (t.tipo) {
             case Trazo::Tipo::Relleno:
                 p.fillRect(QRectF(t.x, t.y, t.w, t.h), QColor::fromRgba(t.color));
@@ -52,7 +205,6 @@ void Documento::dibuja(QPainter &p, int pagina) const {
             case Trazo::Tipo::Linea:
                 p.setPen(QPen(QColor::fromRgba(t.color), t.grosor, Qt::SolidLine, Qt::FlatCap));
                 p.drawLine(QPointF(t.x, t.y), QPointF(t.x + t.w, t.y + t.h));
-                fuente_actual = -1;  // the pen changed: set it again before the next text
                 break;
             case Trazo::Tipo::Qr:
                 // one image pixel per module, scaled without smoothing: sharp edges at any size
@@ -65,37 +217,42 @@ void Documento::dibuja(QPainter &p, int pagina) const {
                 p.setPen(QPen(QColor::fromRgba(t.color), t.grosor));
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(QRectF(t.x, t.y, t.w, t.h));
-                fuente_actual = -1;
                 break;
             case Trazo::Tipo::Texto:
-                if (t.fuente != fuente_actual) {
-                    p.setFont(fuentes[t.fuente]);
-                    fuente_actual = t.fuente;
-                    color_actual = 0;
-                }
-                if (t.color != color_actual) {
-                    p.setPen(QColor::fromRgba(t.color));
-                    color_actual = t.color;
-                }
-                if ((t.banderas & Qt::TextWordWrap) || t.campos) {
-                    p.drawText(QRectF(t.x, t.y, t.w, t.h), t.banderas, con_campos(t, pagina));
-                } else {
-                    // one line measured when laid out: drawn on its baseline, much cheaper
-                    float x = t.x;
-                    if (t.banderas & Qt::AlignRight)
-                        x += t.w - t.grosor;
-                    else if (t.banderas & Qt::AlignHCenter)
-                        x += (t.w - t.grosor) / 2;
-                    for (const QGlyphRun &g : glifos(t.fuente, t.texto))
-                        p.drawGlyphRun(QPointF(x, t.y), g);
-                }
                 break;
             }
         }
-    };
-    pinta(cabecera);
-    pinta(paginas[size_t(pagina)]);
-    pinta(pie);
+    Tanda tanda(p);
+    QList<quint32> glifos_texto;
+    QList<float> xs_texto;
+    for (const auto *trazos : partes)
+        for (const Trazo &t : *trazos) {
+            if (t.tipo != Trazo::Tipo::Texto)
+                continue;
+            if ((t.banderas & Qt::TextWordWrap) || t.campos) {
+                // drawn in its box, after the texts gathered before it so that the order stays
+                tanda.vacia();
+                p.setFont(fuentes[t.fuente]);
+                p.setPen(QColor::fromRgba(t.color));
+                p.drawText(QRectF(t.x, t.y, t.w, t.h), t.banderas, con_campos(t, pagina));
+                continue;
+            }
+            // one line measured when laid out: drawn on its baseline
+            float x = t.x;
+            if (t.banderas & Qt::AlignRight)
+                x += t.w - t.grosor;
+            else if (t.banderas & Qt::AlignHCenter)
+                x += (t.w - t.grosor) / 2;
+            float ancho = 0;
+            glifos_texto.clear();
+            xs_texto.clear();
+            if (glifos_directos(t.fuente, t.texto, &glifos_texto, &xs_texto, ancho))
+                tanda.anade(letras(t.fuente).cruda, glifos_texto, xs_texto, QPointF(x, t.y + ascensos[t.fuente]), t.color);
+            else
+                for (const QGlyphRun &g : glifos(t.fuente, t.texto))
+                    tanda.anade(g, QPointF(x, t.y), t.color);
+        }
+    tanda.vacia();
     p.restore();
 }
 

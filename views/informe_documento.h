@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QRgb>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -34,6 +35,8 @@ struct Trazo {
 
 class Documento {
 public:
+    Documento();
+    ~Documento();
     QString titulo;
     QString nombre;                    // the template's name without extension
     QPageLayout disposicion;           // paper and orientation; margins are in the items
@@ -58,12 +61,23 @@ public:
     // throws ErrorInforme.
     void imprime(QPrinter &impresora) const;
 
+    // Width of a one-line text as it is drawn: the layout measures with it, so a text right
+    // aligned or centred ends where it was meant to.
+    float anchura(int fuente, const QString &texto) const;
+
 private:
+    struct Letras;
     QString con_campos(const Trazo &t, int pagina) const;
-    // A one-line text shaped once per font: a listing repeats names, dates and amounts on
-    // every page, and shaping them again at each drawing was most of the time of a PDF.
+    Letras &letras(int fuente) const;
+    // A text shaped in full, once per font: one the quick way below does not serve.
     const QList<QGlyphRun> &glifos(int fuente, const QString &texto) const;
-    mutable std::vector<QHash<QString, QList<QGlyphRun>>> glifos_;
+    // Glyphs and their x of a text of plain letters, figures and signs, read from a table of
+    // each font's characters and its kerning pairs: a listing has a few hundred thousand
+    // distinct amounts, numbers and names, and shaping each was most of the time of a report.
+    // False when the text needs the full shaping (other scripts, ligatures, a missing glyph).
+    bool glifos_directos(int fuente, const QString &texto, QList<quint32> *glifos, QList<float> *xs,
+                         float &ancho) const;
+    mutable std::vector<std::unique_ptr<Letras>> letras_;
 };
 
 } // namespace informes

@@ -451,7 +451,6 @@ public:
         doc.fuentes.push_back(f);
         metricas_.emplace_back(f);
         doc.ascensos.push_back(float(metricas_.back().ascent()));
-        anchos_.emplace_back();
         const int i = int(doc.fuentes.size()) - 1;
         indices_.insert(clave, i);
         return i;
@@ -459,17 +458,8 @@ public:
 
     double linea(int f) const { return metricas_[size_t(f)].lineSpacing(); }
 
-    double anchura(int f, const QString &t) {
-        auto &cache = anchos_[size_t(f)];
-        const auto it = cache.constFind(t);
-        if (it != cache.constEnd())
-            return *it;
-        const double a = metricas_[size_t(f)].horizontalAdvance(t);
-        // names, dates and amounts repeat down a listing: a year's parties all fit
-        if (t.size() <= 40 && cache.size() < 500000)
-            cache.insert(t, float(a));
-        return a;
-    }
+    // measured as the page draws it, once per text and font
+    double anchura(int f, const QString &t) const { return doc.anchura(f, t); }
 
     // Height of a text in a width; `ajusta` says whether it needs more than one line,
     // `avance` gets the width of a text that fits on one.
@@ -516,7 +506,6 @@ public:
 private:
     QHash<int, int> indices_;
     std::vector<QFontMetricsF> metricas_;
-    std::vector<QHash<QString, float>> anchos_;
 };
 
 class Flujo {

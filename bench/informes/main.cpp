@@ -1,6 +1,10 @@
 // Times the report engine over a company with many invoices: filling the VAT book
 // from the database, laying out its pages, writing the PDF and drawing one page
 // of the preview. Prints one "name: value" line per figure.
+//   bench_informes [invoices]                     a company made here
+//   bench_informes --empresa PROGRAMA [rpt...]    the open company of a program folder
+//       (bench/escala's large one), each phase also in processor time of the thread
+#include "app/arranque.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "views/informe.h"
@@ -13,12 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -88,11 +94,76 @@ void crea_empresa(const QString &programa, int n) {
     t.confirma();
 }
 
+// Processor time of this thread: the machine may be busy, the wall clock then measures waiting.
+double cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Each template over an existing company: data, layout, PDF and one preview page, wall and
+// processor time of each.
+int mide_empresa(const QString &programa, QStringList plantillas) {
+    ajustes::fija_carpeta_programa(programa.endsWith('/') ? programa : programa + "/");
+    {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        if (abre_empresa_abierta(indice).isEmpty())
+            return 1;
+    }
+    if (plantillas.isEmpty())
+        plantillas << "ivarepercutido.rpt";
+    QTemporaryDir salida;
+    salida.setAutoRemove(qEnvironmentVariableIsEmpty("PDF_DEJA"));
+    if (!qEnvironmentVariableIsEmpty("PDF_DEJA")) std::fprintf(stderr, "%s\n", qPrintable(salida.path()));
+    try {
+        for (const QString &rpt : plantillas) {
+            const QByteArray nombre = QFileInfo(rpt).completeBaseName().toUtf8();
+            QElapsedTimer t;
+            double cpu = cpu_s();
+            t.start();
+            auto fase = [&](const char *que) {
+                const double c = cpu_s();
+                linea((nombre + "_" + que + "_s").constData(), segundos(t), "s");
+                linea((nombre + "_" + que + "_cpu_s").constData(), c - cpu, "s");
+                cpu = cpu_s();
+            };
+            informes::Peticion p;
+            p.fichero = ruta_empresa + rpt;
+            const informes::Plantilla plantilla = informes::Plantilla::lee(p.fichero);
+            const QByteArray marcado = informes::rellena_pagina(plantilla, p);
+            fase("datos");
+            auto doc = informes::maqueta(marcado, plantilla);
+            fase("maqueta");
+            linea((nombre + "_paginas").constData(), doc->num_paginas(), "");
+            const QString pdf = salida.filePath(nombre + ".pdf");
+            doc->exporta_pdf(pdf);
+            fase("pdf");
+            linea((nombre + "_pdf_mb").constData(), QFile(pdf).size() / 1048576.0, "MB");
+            QImage img(1100, 800, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            {
+                QPainter pa(&img);
+                pa.scale(96.0 / informes::kUnidadesPorPulgada, 96.0 / informes::kUnidadesPorPulgada);
+                doc->dibuja(pa, 0);
+            }
+            fase("vista_primera_pagina");
+        }
+    } catch (const informes::ErrorInforme &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
+        return 1;
+    }
+    conexion.close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (argc > 2 && QString(argv[1]) == "--empresa")
+        return mide_empresa(QString::fromLocal8Bit(argv[2]), QApplication::arguments().mid(3));
     const int n = argc > 1 ? QString(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
     const QString programa = dir.path() + "/";
