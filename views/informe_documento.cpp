@@ -151,7 +151,7 @@ public:
         color_ = color;
         glifos_ += g.glyphIndexes();
         for (const QPointF &q : g.positions())
-            posiciones_.push_back(q + en);
+            posiciones_.push_back(redondea(q + en));
     }
 
     void anade(const QRawFont &fuente, const QList<quint32> &glifos, const QList<float> &xs, QPointF en, QRgb color) {
@@ -161,7 +161,7 @@ public:
         color_ = color;
         glifos_ += glifos;
         for (float x : xs)
-            posiciones_.push_back(QPointF(en.x() + x, en.y()));
+            posiciones_.push_back(redondea(QPointF(en.x() + x, en.y())));
     }
 
     void vacia() {
@@ -178,6 +178,11 @@ public:
     }
 
 private:
+    // Glyphs on whole units (1/720 inch, far below what the eye or a printer tells apart): a
+    // PDF writes the position of every glyph, and whole numbers are half as long to write and
+    // to compress.
+    static QPointF redondea(QPointF q) { return {std::round(q.x()), std::round(q.y())}; }
+
     QPainter &p_;
     QRawFont fuente_;
     QRgb color_ = 0;

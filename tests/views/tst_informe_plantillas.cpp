@@ -6,6 +6,7 @@
 #include "views/informe_datos.h"
 #include "views/informe_documento.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -22,6 +23,30 @@ QStringList lineas_con(const QString &texto, const QString &clave) {
 // How many lines are exactly `texto`.
 int cuenta_lineas(const QString &informe, const QString &texto) {
     return int(informe.split(QRegularExpression("[\n\f]")).count(texto));
+}
+
+// A word of a PDF page as pdftotext reads it, with its box in points.
+struct Palabra {
+    QString texto;
+    double x0, y0, x1, y1;
+};
+
+// The words of the first page of a PDF, in the order pdftotext gives them.
+QList<Palabra> palabras_pdf(const QString &pdf) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return {};
+    QList<Palabra> r;
+    static const QRegularExpression palabra(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = palabra.globalMatch(QString::fromUtf8(pdftotext.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        // a ligature glyph reads back as its compatibility character ("ﬁ"): compared as letters
+        r.push_back({m.captured(5).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                     m.captured(4).toDouble()});
+    }
+    return r;
 }
 
 // The fields of the single line that contains `clave`.
@@ -61,6 +86,8 @@ private Q_SLOTS:
     void fallos_con_mensaje_data();
     void fallos_con_mensaje();
     void formulas_con_nombre();
+    void mismo_texto_en_fuentes_y_anchos_data();
+    void mismo_texto_en_fuentes_y_anchos();
 
 private:
     QString informe(const QString &plantilla, const QString &formula = {});
@@ -570,6 +597,84 @@ void tst_informe_plantillas::formulas_con_nombre() {
     QVERIFY(t.contains("A=0"));
     QVERIFY(t.contains("Hay 3 clientes"));
     QVERIFY(t.contains("P=del que llama"));
+}
+
+void tst_informe_plantillas::mismo_texto_en_fuentes_y_anchos_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("importe con el euro") << "1.234,56 €";
+    QTest::newRow("acentos y eñes") << "Ñandú Pérez Güell, S.L.";
+    QTest::newRow("letras que se unen") << "suministros de oficina y filtros";
+    QTest::newRow("parejas que se acercan") << "AVATAR TAVERNA Yoyo";
+    QTest::newRow("otra escritura") << "Αθήνα Ωμέγα";
+}
+
+// The same text in a plain row, a bold row, a larger table and a narrow column: each is
+// measured and drawn in its own font, right-aligned ones end on the column's edge, the narrow
+// one wraps and the wide ones do not, and the PDF gives back the very letters.
+void tst_informe_plantillas::mismo_texto_en_fuentes_y_anchos() {
+    QFETCH(QString, texto);
+    QFile f(ruta_empresa + "textos.rpt");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[informe]\ntitulo = Textos\nmargenes = 15\ntam = 9\n[pagina]\n<informe><cuerpo>\n"
+            "<tabla borde=\"no\"><columna ancho=\"3\"/><columna ancho=\"5\" alinea=\"derecha\"/>"
+            "<fila><c>normal</c><c>{{@texto}}</c></fila><fila tipo=\"total\"><c>negrita</c><c>{{@texto}}</c></fila>"
+            "</tabla>\n<tabla borde=\"no\" tam=\"12\"><columna ancho=\"3\"/><columna ancho=\"5\" alinea=\"derecha\"/>"
+            "<fila><c>grande</c><c>{{@texto}}</c></fila></tabla>\n"
+            "<tabla borde=\"no\" ancho=\"6\"><columna/><fila><c>{{@texto}}</c></fila></tabla>\n</cuerpo></informe>\n");
+    f.close();
+    informes::Peticion p;
+    p.fichero = ruta_empresa + "textos.rpt";
+    p.formulas.insert("texto", "'" + texto + "'");
+    const QString pdf = salida_.filePath("textos.pdf");
+    // twice over one document: the second drawing comes from what the first kept
+    const auto doc = informes::genera(p);
+    doc->exporta_pdf(salida_.filePath("primero.pdf"));
+    doc->exporta_pdf(pdf);
+    const QList<Palabra> palabras = palabras_pdf(pdf);
+    QVERIFY2(!palabras.isEmpty(), "pdftotext no lee el PDF");
+
+    struct Linea {
+        QStringList palabras;
+        double x0 = 1e9, x1 = 0;
+    };
+    // the words on the line of a marker, right of it
+    auto linea_de = [&](const QString &marca) {
+        Linea l;
+        const auto m = std::find_if(palabras.begin(), palabras.end(), [&](const Palabra &w) { return w.texto == marca; });
+        if (m == palabras.end())
+            return l;
+        for (const Palabra &w : palabras)
+            if (&w != &*m && std::abs(w.y1 - m->y1) < 3 && w.x0 > m->x1) {
+                l.palabras << w.texto;
+                l.x0 = std::min(l.x0, w.x0);
+                l.x1 = std::max(l.x1, w.x1);
+            }
+        return l;
+    };
+    const Linea normal = linea_de("normal"), negrita = linea_de("negrita"), grande = linea_de("grande");
+    for (const Linea *l : {&normal, &negrita, &grande})
+        QCOMPARE(l->palabras.join(' '), texto);
+    // bold and larger letters are wider, and still end on the same edge
+    QVERIFY2(negrita.x1 - negrita.x0 > normal.x1 - normal.x0 + 0.5,
+             qPrintable(QString("negrita %1, normal %2").arg(negrita.x1 - negrita.x0).arg(normal.x1 - normal.x0)));
+    QVERIFY(grande.x1 - grande.x0 > negrita.x1 - negrita.x0);
+    QVERIFY2(std::abs(negrita.x1 - normal.x1) < 0.75 && std::abs(grande.x1 - normal.x1) < 0.75,
+             qPrintable(QString("bordes %1, %2, %3").arg(normal.x1).arg(negrita.x1).arg(grande.x1)));
+
+    // the narrow column: every letter, over several lines, inside the column
+    const double bajo = std::find_if(palabras.begin(), palabras.end(), [](const Palabra &w) {
+                            return w.texto == "grande";
+                        })->y1;
+    QString estrecho;
+    QSet<int> lineas;
+    for (const Palabra &w : palabras)
+        if (w.y0 > bajo + 1) {
+            estrecho += w.texto;
+            lineas.insert(qRound(w.y1));
+            QVERIFY2(w.x1 < normal.x1 * 0.2, qPrintable(w.texto));
+        }
+    QCOMPARE(estrecho, QString(texto).remove(' '));
+    QVERIFY2(lineas.size() > 1, qPrintable(estrecho));
 }
 
 QTEST_MAIN(tst_informe_plantillas)
