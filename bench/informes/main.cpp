@@ -3,10 +3,12 @@
 // of the preview. Prints one "name: value" line per figure.
 //   bench_informes [invoices]                     a company made here
 //   bench_informes --empresa PROGRAMA [rpt...]    the open company of a program folder
-//       (bench/escala's large one), each phase also in processor time of the thread
+//       (bench/escala's large one), each phase also in processor time of the thread, and
+//       the report viewer opened until its first page is painted
 #include "app/arranque.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "views/frmimpresion.h"
 #include "views/informe.h"
 #include "views/informe_datos.h"
 #include "views/informe_documento.h"
@@ -114,8 +116,11 @@ int mide_empresa(const QString &programa, QStringList plantillas) {
     if (plantillas.isEmpty())
         plantillas << "ivarepercutido.rpt";
     QTemporaryDir salida;
-    salida.setAutoRemove(qEnvironmentVariableIsEmpty("PDF_DEJA"));
-    if (!qEnvironmentVariableIsEmpty("PDF_DEJA")) std::fprintf(stderr, "%s\n", qPrintable(salida.path()));
+    // DEJA_PDF=1 keeps the files, to be looked at, and says where
+    if (!qEnvironmentVariableIsEmpty("DEJA_PDF")) {
+        salida.setAutoRemove(false);
+        std::fprintf(stderr, "%s\n", qPrintable(salida.path()));
+    }
     try {
         for (const QString &rpt : plantillas) {
             const QByteArray nombre = QFileInfo(rpt).completeBaseName().toUtf8();
@@ -140,14 +145,16 @@ int mide_empresa(const QString &programa, QStringList plantillas) {
             doc->exporta_pdf(pdf);
             fase("pdf");
             linea((nombre + "_pdf_mb").constData(), QFile(pdf).size() / 1048576.0, "MB");
-            QImage img(1100, 800, QImage::Format_RGB32);
-            img.fill(Qt::white);
-            {
-                QPainter pa(&img);
-                pa.scale(96.0 / informes::kUnidadesPorPulgada, 96.0 / informes::kUnidadesPorPulgada);
-                doc->dibuja(pa, 0);
+            doc.reset();
+            t.restart();
+            cpu = cpu_s();
+            // the viewer as a screen opens it: data, layout and the first page painted
+            if (frmimpresion *visor = abre_informe(p)) {
+                visor->findChild<QWidget *>("vista")->repaint();
+                fase("visor");
+                visor->close();
+                QApplication::processEvents();
             }
-            fase("vista_primera_pagina");
         }
     } catch (const informes::ErrorInforme &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
