@@ -25,6 +25,16 @@ int cuenta_lineas(const QString &informe, const QString &texto) {
     return int(informe.split(QRegularExpression("[\n\f]")).count(texto));
 }
 
+// A template written into the company folder, and the request for it.
+informes::Peticion plantilla_propia(const QString &nombre, const QByteArray &contenido) {
+    QFile f(ruta_empresa + nombre);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size())
+        qWarning() << "no se ha escrito" << nombre;
+    informes::Peticion p;
+    p.fichero = ruta_empresa + nombre;
+    return p;
+}
+
 // A word of a PDF page as pdftotext reads it, with its box in points.
 struct Palabra {
     QString texto;
@@ -579,16 +589,13 @@ void tst_informe_plantillas::fallos_con_mensaje() {
 }
 
 void tst_informe_plantillas::formulas_con_nombre() {
-    QFile f(ruta_empresa + "formulas.rpt");
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[formulas]\nfechas = 'Del 1 al 31'\ntotalsaldeudor = 12\ntotalsalacreedor = 'x'\n"
-            "otra = Hay {{clientes_filas}} clientes\n"
-            "[consulta clientes]\nsql = select * from generales where tipo = 'cliente'\n"
-            "[pagina]\n<informe><texto>[{{@fechas}}]</texto><texto>D={{@totalsaldeudor}}</texto>"
-            "<texto>A={{@totalsalacreedor}}</texto><texto>{{@otra}}</texto><texto>P={{@propia}}</texto></informe>\n");
-    f.close();
-    informes::Peticion p;
-    p.fichero = ruta_empresa + "formulas.rpt";
+    informes::Peticion p = plantilla_propia(
+        "formulas.rpt",
+        "[formulas]\nfechas = 'Del 1 al 31'\ntotalsaldeudor = 12\ntotalsalacreedor = 'x'\n"
+        "otra = Hay {{clientes_filas}} clientes\n"
+        "[consulta clientes]\nsql = select * from generales where tipo = 'cliente'\n"
+        "[pagina]\n<informe><texto>[{{@fechas}}]</texto><texto>D={{@totalsaldeudor}}</texto>"
+        "<texto>A={{@totalsalacreedor}}</texto><texto>{{@otra}}</texto><texto>P={{@propia}}</texto></informe>\n");
     p.formulas.insert("propia", "'del que llama'");
     const QString t = informes::genera_texto(p);
     // every run empties "fechas" and sets both balance totals to '0'
@@ -613,17 +620,14 @@ void tst_informe_plantillas::mismo_texto_en_fuentes_y_anchos_data() {
 // one wraps and the wide ones do not, and the PDF gives back the very letters.
 void tst_informe_plantillas::mismo_texto_en_fuentes_y_anchos() {
     QFETCH(QString, texto);
-    QFile f(ruta_empresa + "textos.rpt");
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[informe]\ntitulo = Textos\nmargenes = 15\ntam = 9\n[pagina]\n<informe><cuerpo>\n"
-            "<tabla borde=\"no\"><columna ancho=\"3\"/><columna ancho=\"5\" alinea=\"derecha\"/>"
-            "<fila><c>normal</c><c>{{@texto}}</c></fila><fila tipo=\"total\"><c>negrita</c><c>{{@texto}}</c></fila>"
-            "</tabla>\n<tabla borde=\"no\" tam=\"12\"><columna ancho=\"3\"/><columna ancho=\"5\" alinea=\"derecha\"/>"
-            "<fila><c>grande</c><c>{{@texto}}</c></fila></tabla>\n"
-            "<tabla borde=\"no\" ancho=\"6\"><columna/><fila><c>{{@texto}}</c></fila></tabla>\n</cuerpo></informe>\n");
-    f.close();
-    informes::Peticion p;
-    p.fichero = ruta_empresa + "textos.rpt";
+    informes::Peticion p = plantilla_propia(
+        "textos.rpt",
+        "[informe]\ntitulo = Textos\nmargenes = 15\ntam = 9\n[pagina]\n<informe><cuerpo>\n"
+        "<tabla borde=\"no\"><columna ancho=\"3\"/><columna ancho=\"5\" alinea=\"derecha\"/>"
+        "<fila><c>normal</c><c>{{@texto}}</c></fila><fila tipo=\"total\"><c>negrita</c><c>{{@texto}}</c></fila>"
+        "</tabla>\n<tabla borde=\"no\" tam=\"12\"><columna ancho=\"3\"/><columna ancho=\"5\" alinea=\"derecha\"/>"
+        "<fila><c>grande</c><c>{{@texto}}</c></fila></tabla>\n"
+        "<tabla borde=\"no\" ancho=\"6\"><columna/><fila><c>{{@texto}}</c></fila></tabla>\n</cuerpo></informe>\n");
     p.formulas.insert("texto", "'" + texto + "'");
     const QString pdf = salida_.filePath("textos.pdf");
     // twice over one document: the second drawing comes from what the first kept
