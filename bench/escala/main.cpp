@@ -396,11 +396,15 @@ int main(int argc, char **argv) {
             Rejilla *cobros = rejilla_de("frmpagospendientes");
             espera_pintado(cobros);
             cobros->filas();
+            pausa(500);
+            const double solo_cobros = vmhwm_mb();
             menu("mnuFacturas");
             Rejilla *facturas = rejilla_de("frmfacturas");
             espera_pintado(facturas);
             facturas->filas();
             pausa(500);
+            std::printf("memoria_cobros %.0f MB (Cobros y pagos %d filas leídas); cota 300 MB: %s\n", solo_cobros,
+                        cobros->filas(), solo_cobros <= 300 ? "cumple" : "SUPERA");
             std::printf("memoria_listas %.0f MB (Cobros y pagos %d filas y Facturas %d filas leídas); cota 300 MB: %s; "
                         "carga %s\n",
                         vmhwm_mb(), cobros->filas(), facturas->filas(), vmhwm_mb() <= 300 ? "cumple" : "SUPERA",
