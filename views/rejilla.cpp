@@ -163,7 +163,7 @@ QVariant FormatoFila::valor(const QString &clave) const {
         sin_elemento(clave);
     if (fuente_ == d->fila_editada && !d->buffer.isEmpty())
         return d->buffer[f];
-    return d->datos[fuente_][f];
+    return d->datos.valor(fuente_, f);
 }
 
 void FormatoFila::fija_valor(const QString &clave, const QVariant &v) {
@@ -196,7 +196,7 @@ double FormatoFila::suma(const QString &clave) const {
     double resto = 0;
     for (int p = inicio_; p < fin_; ++p) {
         const int fuente = d->orden_filas[p];
-        const QVariant v = c >= 0 ? d->valor_fuente(fuente, c) : d->datos[fuente][f];
+        const QVariant v = c >= 0 ? d->valor_fuente(fuente, c) : d->datos.valor(fuente, f);
         if (v.isNull())
             continue;
         bool ok = false;
@@ -237,9 +237,6 @@ Rejilla::Rejilla(QWidget *padre) : QWidget(padre), d(std::make_unique<Privado>(t
     d->completar->setSingleShot(true);
     d->completar->setInterval(kPausaCompletar);
     connect(d->completar, &QTimer::timeout, this, [this] { d->empieza_resto(); });
-    d->soltar = new QTimer(this);
-    d->soltar->setInterval(0);
-    connect(d->soltar, &QTimer::timeout, this, [this] { d->suelta_tramo(); });
     d->caja_agrupar = new CajaAgrupar(d.get(), this);
     d->caja_agrupar->setVisible(false);
     d->pila = new QStackedWidget(this);
@@ -370,7 +367,7 @@ void Rejilla::enlaza_filas(int limite) {
     try {
         d->carga(d->origen, limite);
     } catch (const bd::ErrorBD &) {
-        d->datos.clear();
+        d->datos = FilasRejilla();
         d->ids.clear();
         d->olvida_formatos();
         d->ordena();
@@ -425,7 +422,7 @@ QVariant Rejilla::dato_campo(int fila, const QString &campo) const {
         return {};
     if (fuente == d->fila_editada && !d->buffer.isEmpty())
         return d->buffer[f];
-    return d->datos[fuente][f];
+    return d->datos.valor(fuente, f);
 }
 
 // ---------------------------------------------------------------- rows
@@ -578,7 +575,7 @@ bool Rejilla::guarda_fila() {
     d->cambiados.clear();
     d->nueva_sin_ligar.clear();
     if (nueva) {
-        const int nuevo = int(d->datos.size()) - 1;
+        const int nuevo = d->datos.filas() - 1;
         if (!d->orden.isEmpty() || !d->grupos.isEmpty()) {
             d->reordena_conservando();
         } else {

@@ -5,6 +5,7 @@
 #include "views/rejilla.h"
 
 #include "data/basedatos.h"
+#include "views/filas_rejilla.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractListModel>
@@ -69,17 +70,13 @@ struct Privado {
     QStringList campos;                      // fields of the record source
     QHash<QString, int> indice_campo;        // lower-case name → field
     QHash<QString, QString> tipo_declarado;  // lower-case field → declared type of the table column
-    std::vector<QVector<QVariant>> datos;    // rows of the record source
+    FilasRejilla datos;                      // rows of the record source
     std::vector<qint64> ids;                 // rowid of each row when the table is writable
     int campo_id = -1;                       // the hidden rowid field in the query
     // A quick bind shows the first rows at once; the rest are read when the program has
     // been idle a moment, when the view reaches the end, or when anything needs every row.
     bool incompleta = false;
     QTimer *completar = nullptr;
-    std::vector<QVector<QVariant>> por_soltar;   // rows of an earlier result, released while idle
-    QTimer *soltar = nullptr;
-    void suelta_datos();
-    void suelta_tramo();
 
     // ---- display order and groups
     std::vector<int> orden_filas;            // display position → source row
@@ -187,10 +184,11 @@ struct Privado {
     std::shared_ptr<LecturaResto> resto;
     std::vector<std::shared_ptr<LecturaResto>> retiradas;   // cancelled reads not yet ended
     void empieza_resto();
-    bool lee_resto_servidor(std::vector<QVector<QVariant>> &filas_nuevas, std::vector<qint64> &ids_nuevos);
+    bool lee_resto_servidor(FilasRejilla &todas, std::vector<qint64> &ids_nuevos);
     void aplica_resto();
     void cancela_resto();
-    void agrega_filas(std::vector<QVector<QVariant>> &nuevas, std::vector<qint64> &ids_nuevos);
+    // `todas` holds every row: those held now (left empty in it, copied over) and those read after them.
+    void agrega_filas(FilasRejilla &todas, std::vector<qint64> &ids_nuevos);
     void infiere_tipos();
     void elimina_fuentes(const QList<int> &fuentes);
 

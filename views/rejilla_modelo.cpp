@@ -182,49 +182,29 @@ sqlite3 *motor(bd::Conexion &cn) {
     return *static_cast<sqlite3 *const *>(mango.constData());
 }
 
-// Texts that repeat down a result (names, dates, kinds, descriptions) held once: a year's
-// due items fully read take half the memory. Unique texts are not kept looking for a twin
-// once many have been seen.
-class Compartidas {
-public:
-    QString texto(const char *utf8, int bytes) {
-        QString t = QString::fromUtf8(utf8, bytes);
-        if (bytes > 48 || vistas_.size() >= 200000)
-            return t;
-        const auto it = vistas_.constFind(t);
-        if (it != vistas_.constEnd())
-            return *it;
-        vistas_.insert(t);
-        return t;
-    }
-
-private:
-    QSet<QString> vistas_;
-};
-
-QVector<QVariant> lee_fila(sqlite3_stmt *st, int desde, int n, Compartidas &compartidas) {
-    QVector<QVariant> fila(n);
+// One row of a result added to the rows held, each value in its own type.
+void lee_fila(sqlite3_stmt *st, int desde, int n, FilasRejilla &filas) {
     for (int i = 0; i < n; ++i) {
         const int j = i + desde;
         switch (sqlite3_column_type(st, j)) {
         case SQLITE_INTEGER:
-            fila[i] = qlonglong(sqlite3_column_int64(st, j));
+            filas.pon_entero(i, sqlite3_column_int64(st, j));
             break;
         case SQLITE_FLOAT:
-            fila[i] = sqlite3_column_double(st, j);
+            filas.pon_real(i, sqlite3_column_double(st, j));
             break;
         case SQLITE_TEXT:
-            fila[i] = compartidas.texto(reinterpret_cast<const char *>(sqlite3_column_text(st, j)),
-                                        sqlite3_column_bytes(st, j));
+            filas.pon_texto(i, reinterpret_cast<const char *>(sqlite3_column_text(st, j)), sqlite3_column_bytes(st, j));
             break;
         case SQLITE_BLOB:
-            fila[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, j)), sqlite3_column_bytes(st, j));
+            filas.pon(i, QByteArray(static_cast<const char *>(sqlite3_column_blob(st, j)), sqlite3_column_bytes(st, j)));
             break;
         default:
+            filas.pon_nulo(i);
             break;
         }
     }
-    return fila;
+    filas.cierra_fila();
 }
 
 // The record source prepared on the engine. Rows of a single table are written back by
@@ -258,34 +238,9 @@ void prepara_origen(sqlite3 *h, const QString &sql_origen, Sentencia &sentencia,
 
 } // namespace
 
-// Freeing a large result takes longer than reading the first rows of the next one, so its
-// rows are released a slice at a time while the program is idle.
-void Privado::suelta_datos() {
-    if (datos.size() < 10000) {
-        datos.clear();
-        return;
-    }
-    if (por_soltar.empty())
-        por_soltar = std::move(datos);
-    else
-        por_soltar.insert(por_soltar.end(), std::make_move_iterator(datos.begin()), std::make_move_iterator(datos.end()));
-    datos = {};
-    soltar->start();
-}
-
-void Privado::suelta_tramo() {
-    constexpr size_t kTramo = 4000;
-    const size_t quedan = por_soltar.size() > kTramo ? por_soltar.size() - kTramo : 0;
-    por_soltar.resize(quedan);
-    if (por_soltar.empty()) {
-        por_soltar = {};
-        soltar->stop();
-    }
-}
-
 void Privado::carga(const QString &sql_origen, int limite) {
     cancela_resto();
-    suelta_datos();
+    datos = FilasRejilla();
     ids.clear();
     campos.clear();
     indice_campo.clear();
@@ -303,6 +258,8 @@ void Privado::carga(const QString &sql_origen, int limite) {
         for (int i = 0; i < campos.size(); ++i)
             indice_campo.insert(campos[i].toLower(), i);
         datos = std::move(l.filas);
+        if (!l.incompleta)
+            datos.termina_lectura();
         ids = std::move(l.ids);
         tipo_declarado = l.tipo_declarado;
         incompleta = l.incompleta;
@@ -320,14 +277,15 @@ void Privado::carga(const QString &sql_origen, int limite) {
         campos << QString::fromUtf8(sqlite3_column_name(st, i + inicio_campos));
         indice_campo.insert(campos.back().toLower(), i);
     }
-    datos.reserve(limite > 0 ? limite : 4096);
-    Compartidas compartidas;
+    datos = FilasRejilla(n);
+    if (limite > 0)
+        datos.reserva(size_t(limite));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        datos.push_back(lee_fila(st, inicio_campos, n, compartidas));
+        lee_fila(st, inicio_campos, n, datos);
         if (inicio_campos)
             ids.push_back(sqlite3_column_int64(st, 0));
-        if (limite > 0 && int(datos.size()) >= limite) {
+        if (limite > 0 && datos.filas() >= limite) {
             rc = sqlite3_step(st);
             incompleta = rc == SQLITE_ROW;
             if (incompleta)
@@ -336,10 +294,12 @@ void Privado::carga(const QString &sql_origen, int limite) {
         }
     }
     if (rc != SQLITE_DONE) {
-        datos.clear();
+        datos = FilasRejilla();
         ids.clear();
         throw bd::ErrorBD(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
     }
+    if (!incompleta)
+        datos.termina_lectura();
     if (!tabla.isEmpty()) {
         QSqlQuery info(cn.db());
         if (info.exec("PRAGMA table_info(\"" + QString(tabla).replace('"', "\"\"") + "\")"))
@@ -351,10 +311,11 @@ void Privado::carga(const QString &sql_origen, int limite) {
 namespace {
 
 // The rows a quick bind left unread: the statement runs again and the rows already held are
-// passed over (checked by rowid where there is one). False when the rows held are no longer
-// the first ones of the result (they changed under the page shown).
+// passed over (checked by rowid where there is one) and left empty in `filas`, the rest added
+// after them. False when the rows held are no longer the first ones of the result (they
+// changed under the page shown).
 bool lee_resto_de(sqlite3 *h, const QString &origen, const QString &tabla, int n_campos,
-                  const std::vector<qint64> &ids_vistos, size_t vistas, std::vector<QVector<QVariant>> &filas,
+                  const std::vector<qint64> &ids_vistos, size_t vistas, FilasRejilla &filas,
                   std::vector<qint64> &ids_nuevos, const std::atomic<bool> *cancelada = nullptr) {
     Sentencia sentencia;
     QString escrita;
@@ -377,16 +338,18 @@ bool lee_resto_de(sqlite3 *h, const QString &origen, const QString &tabla, int n
         if (inicio_campos && sqlite3_column_int64(st, 0) != ids_vistos[i])
             return false;
     }
-    Compartidas compartidas;
+    filas = FilasRejilla(n);
+    filas.agrega_nulas(int(vistas));
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        filas.push_back(lee_fila(st, inicio_campos, n, compartidas));
+        lee_fila(st, inicio_campos, n, filas);
         if (inicio_campos)
             ids_nuevos.push_back(sqlite3_column_int64(st, 0));
-        if (cancelada && (filas.size() & 1023) == 0 && cancelada->load())
+        if (cancelada && (filas.filas() & 1023) == 0 && cancelada->load())
             return false;
     }
     if (rc != SQLITE_DONE)
         throw error();
+    filas.termina_lectura();
     return true;
 }
 
@@ -403,7 +366,7 @@ struct LecturaResto {
     size_t vistas = 0;                 // rows held when the read began
     bool completa = false;             // the rows held were still the first ones
     std::optional<bd::ErrorBD> error;
-    std::vector<QVector<QVariant>> filas;
+    FilasRejilla filas;                // every row, those held at the start left empty
     std::vector<qint64> ids;
 
     void cancela() {
@@ -420,13 +383,14 @@ struct LecturaResto {
 };
 
 // On a server the statement runs again in full and the rows already held are passed over.
-bool Privado::lee_resto_servidor(std::vector<QVector<QVariant>> &filas_nuevas, std::vector<qint64> &ids_nuevos) {
+bool Privado::lee_resto_servidor(FilasRejilla &todas, std::vector<qint64> &ids_nuevos) {
     LecturaRejilla l = lee_rejilla_servidor(conexion_bd(), origen, 0, kCampoId);
-    if (l.tabla != tabla || l.campos.size() != campos.size() || l.filas.size() < datos.size())
+    if (l.tabla != tabla || l.campos.size() != campos.size() || l.filas.filas() < datos.filas())
         return false;
-    filas_nuevas.assign(std::make_move_iterator(l.filas.begin() + datos.size()), std::make_move_iterator(l.filas.end()));
+    todas = std::move(l.filas);
+    todas.termina_lectura();
     if (!l.ids.empty())
-        ids_nuevos.assign(l.ids.begin() + datos.size(), l.ids.end());
+        ids_nuevos.assign(l.ids.begin() + datos.filas(), l.ids.end());
     return true;
 }
 
@@ -435,7 +399,7 @@ void Privado::empieza_resto() {
     if (!incompleta || resto || conexion_bd().motor() == bd::Motor::PostgreSQL)
         return;
     auto r = std::make_shared<LecturaResto>();
-    r->vistas = datos.size();
+    r->vistas = size_t(datos.filas());
     resto = r;
     // the thread reads a copy of what it compares against; the screen may change its rows meanwhile
     r->hilo = std::thread([this, r = r.get(), cadena = cadena, origen = origen, tabla = tabla, n = int(campos.size()),
@@ -484,7 +448,7 @@ void Privado::aplica_resto() {
         informa_error(*r->error);
         return;
     }
-    if (r->cancelada || r->vistas != datos.size()) {
+    if (r->cancelada || r->vistas != size_t(datos.filas())) {
         completa();   // the rows held changed meanwhile: read here
         return;
     }
@@ -506,13 +470,13 @@ void Privado::completa() {
         return;
     }
     incompleta = false;
-    std::vector<QVector<QVariant>> nuevas;
+    FilasRejilla nuevas;
     std::vector<qint64> ids_nuevos;
     try {
         const bool seguidas = conexion_bd().motor() == bd::Motor::PostgreSQL
                                   ? lee_resto_servidor(nuevas, ids_nuevos)
                                   : lee_resto_de(motor(conexion_bd()), origen, tabla, int(campos.size()), ids,
-                                                 datos.size(), nuevas, ids_nuevos);
+                                                 size_t(datos.filas()), nuevas, ids_nuevos);
         if (!seguidas) {
             q->reenlaza();
             return;
@@ -524,15 +488,17 @@ void Privado::completa() {
     agrega_filas(nuevas, ids_nuevos);
 }
 
-void Privado::agrega_filas(std::vector<QVector<QVariant>> &nuevas, std::vector<qint64> &ids_nuevos) {
-    if (nuevas.empty())
-        return;
+void Privado::agrega_filas(FilasRejilla &todas, std::vector<qint64> &ids_nuevos) {
     const int ya = filas();
-    const int total = ya + int(nuevas.size());
+    const int total = todas.filas();
+    if (total <= ya)
+        return;
     modelo->empieza_filas_finales(ya + fila_nueva_offset(), total - 1 + fila_nueva_offset());
-    datos.reserve(total);
-    for (auto &f : nuevas)
-        datos.push_back(std::move(f));
+    // the rows held may have been saved meanwhile: theirs are the values kept
+    for (int i = 0; i < ya; ++i)
+        for (int f = 0; f < datos.campos(); ++f)
+            todas.fija(i, f, datos.valor(i, f));
+    datos = std::move(todas);
     ids.insert(ids.end(), ids_nuevos.begin(), ids_nuevos.end());
     orden_filas.reserve(total);
     posicion_de.reserve(total);
@@ -560,9 +526,9 @@ void Privado::infiere_tipos() {
         else if (tipo_fecha(decl))
             t = TipoOrden::Fecha;
         else if (decl.isEmpty()) {
-            const size_t muestra = std::min<size_t>(datos.size(), 50);
-            for (size_t i = 0; i < muestra; ++i) {
-                const QVariant &v = datos[i][f];
+            const int muestra = std::min(datos.filas(), 50);
+            for (int i = 0; i < muestra; ++i) {
+                const QVariant v = datos.valor(i, f);
                 if (v.isNull())
                     continue;
                 if (es_numero(v))
@@ -581,7 +547,7 @@ QVariant Privado::valor_fuente(int fuente, int columna) const {
     if (f >= 0) {
         if (fuente == fila_editada && !buffer.isEmpty())
             return buffer[f];
-        return datos[fuente][f];
+        return datos.valor(fuente, f);
     }
     if (columna < 0 || columna >= int(columnas.size()))
         return {};
@@ -690,7 +656,7 @@ void Privado::olvida_formatos() {
 
 void Privado::ordena() {
     const QList<ClaveOrden> claves = grupos + orden;
-    const int n = int(datos.size());
+    const int n = datos.filas();
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
     std::vector<std::vector<double>> valores;
@@ -856,24 +822,22 @@ int Privado::fila_de_indice(const QModelIndex &i) const {
 }
 
 void Privado::elimina_fuentes(const QList<int> &fuentes) {
-    std::vector<bool> quitar(datos.size(), false);
+    const int n = datos.filas();
+    std::vector<bool> quitar(n, false);
     for (int f : fuentes)
-        if (f >= 0 && f < int(datos.size()))
+        if (f >= 0 && f < n)
             quitar[f] = true;
-    std::vector<int> nuevo_indice(datos.size(), -1);
+    std::vector<int> nuevo_indice(n, -1);
     int j = 0;
-    for (size_t i = 0; i < datos.size(); ++i) {
+    for (int i = 0; i < n; ++i) {
         if (quitar[i])
             continue;
         nuevo_indice[i] = j;
-        if (int(i) != j) {
-            datos[j] = std::move(datos[i]);
-            if (!ids.empty())
-                ids[j] = ids[i];
-        }
+        if (i != j && !ids.empty())
+            ids[j] = ids[i];
         ++j;
     }
-    datos.resize(j);
+    datos.elimina(quitar);
     if (!ids.empty())
         ids.resize(j);
     std::vector<int> orden_nuevo;
@@ -901,7 +865,7 @@ void Privado::asegura_buffer(int fuente) {
     if (fila_editada == fuente && !buffer.isEmpty())
         return;
     fila_editada = fuente;
-    buffer = fuente >= 0 ? datos[fuente] : QVector<QVariant>(campos.size());
+    buffer = fuente >= 0 ? datos.fila(fuente) : QVector<QVariant>(campos.size());
     cambiados = QVector<bool>(campos.size(), false);
 }
 
@@ -1044,7 +1008,7 @@ bool Privado::escribe_fila() {
                     fila[i] = leida.value(j);
             }
         }
-        datos.push_back(fila);
+        datos.agrega(fila);
         ids.push_back(id);
     } else {
         const int fuente = fila_editada;
@@ -1058,7 +1022,7 @@ bool Privado::escribe_fila() {
         }
         for (int i = 0; i < campos.size(); ++i)
             if (cambiados[i])
-                datos[fuente][i] = buffer[i];
+                datos.fija(fuente, i, buffer[i]);
         formatos.remove(fuente);
     }
     return true;

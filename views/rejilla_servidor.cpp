@@ -59,15 +59,15 @@ LecturaRejilla lee_rejilla_servidor(bd::Conexion &cn, const QString &sql_origen,
     const int n = rec.count() - inicio_campos;
     for (int i = 0; i < n; ++i)
         r.campos << rec.fieldName(i + inicio_campos);
+    r.filas = FilasRejilla(n);
     while (q.next()) {
-        if (limite > 0 && int(r.filas.size()) >= limite) {
+        if (limite > 0 && r.filas.filas() >= limite) {
             r.incompleta = true;
             break;
         }
-        QVector<QVariant> fila(n);
         for (int i = 0; i < n; ++i)
-            fila[i] = como_en_fichero(q.value(i + inicio_campos));
-        r.filas.push_back(std::move(fila));
+            r.filas.pon(i, como_en_fichero(q.value(i + inicio_campos)));
+        r.filas.cierra_fila();
         if (con_id)
             r.ids.push_back(q.value(0).toLongLong());
     }

@@ -5,16 +5,16 @@
 // whole numbers as qlonglong), so that nothing past the reading knows the engine.
 
 #include "data/basedatos.h"
+#include "views/filas_rejilla.h"
 
 #include <QHash>
 #include <QStringList>
-#include <QVector>
 #include <vector>
 
 struct LecturaRejilla {
     QString tabla;                           // the one table whose rows can be written back, or empty
     QStringList campos;
-    std::vector<QVector<QVariant>> filas;
+    FilasRejilla filas;
     std::vector<qint64> ids;                 // key of each row when tabla is set
     QHash<QString, QString> tipo_declarado;  // lower-case column of tabla → its type
     bool incompleta = false;                 // stopped at the limit with rows left

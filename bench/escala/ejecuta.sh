@@ -37,5 +37,29 @@ ARGS=(--corridas "$CORRIDAS")
 "$CONSTRUCCION/bench/escala/bench_escala" "$PROGRAMA" "${ARGS[@]}" 2>/dev/null
 if [ -z "${SOLO:-}" ] || [[ ",$SOLO," == *",memoria_listas,"* ]]; then
   "$CONSTRUCCION/bench/escala/bench_escala" "$PROGRAMA" --memoria 2>/dev/null
+  # the same with VENCIMIENTOS due items of issued invoices (600000 by default) on a copy of
+  # the company: the issued due items are repeated under new invoice numbers until there are so many
+  VENCIMIENTOS=${VENCIMIENTOS:-600000}
+  if [ "$VENCIMIENTOS" -gt 0 ]; then
+    mkdir -p "$CONSTRUCCION/bench-escala"
+    COPIA=$(mktemp -d "$CONSTRUCCION/bench-escala/vencimientos-XXXXXX")
+    trap 'rm -rf "$COPIA"; [ -n "${EMPRESA:-}" ] || rm -rf "$PROGRAMA"' EXIT
+    cp -R "$PROGRAMA/." "$COPIA/"
+    sqlite3 "$COPIA/empresas.mdb" "update empresas set ruta = replace(ruta, '$PROGRAMA', '$COPIA')"
+    BD="$(sqlite3 "$COPIA/empresas.mdb" "select ruta from empresas where abierta = 1 limit 1")brisoltgestion.mdb"
+    for k in $(seq 1 20); do
+      HAY=$(sqlite3 "$BD" "select count(*) from pagos_pendientes where tipo='F' and tipofactura='emitida'")
+      [ "$HAY" -ge "$VENCIMIENTOS" ] && break
+      sqlite3 "$BD" "insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, nombre,
+          numfactura, idpago, fecha, vencimiento, cantidad, descripcion, comentario, asiento)
+        select idfactura + $k * 10000000, idorden, tipo, tipofactura, codgeneral, nombre, numfactura || '-$k', idpago,
+          fecha, vencimiento, cantidad, replace(descripcion, numfactura, numfactura || '-$k'),
+          replace(comentario, numfactura, numfactura || '-$k'), asiento
+        from pagos_pendientes where tipo='F' and tipofactura='emitida' and idfactura < 10000000
+        order by idfactura, idorden limit $((VENCIMIENTOS - HAY))"
+    done
+    "$CONSTRUCCION/bench/escala/bench_escala" "$COPIA" --memoria 2>/dev/null | sed 's/^memoria_/memoria_grande_/'
+    rm -rf "$COPIA"
+  fi
 fi
 echo "carga al terminar $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -104,15 +104,22 @@ void espera_pintado(Rejilla *g) {
 
 // Runs the event loop for a while; returns the longest single pass, which is how long a
 // key typed at its start would have waited.
+// The longest step of the event loop in the last pause, in processor time of the main thread:
+// what a key pressed at its start would wait on a quiet machine.
+double paso_cpu = 0;
+
 double pausa(int ms_pausa) {
     QElapsedTimer total;
     total.start();
     double peor = 0;
+    paso_cpu = 0;
     while (total.elapsed() < ms_pausa) {
         QElapsedTimer t;
         t.start();
+        const double cpu = cpu_ms();
         QApplication::processEvents(QEventLoop::AllEvents);
         peor = std::max(peor, ms(t));
+        paso_cpu = std::max(paso_cpu, cpu_ms() - cpu);
     }
     return peor;
 }
@@ -208,7 +215,7 @@ void teclea(QWidget *w, QChar letra) {
 // figure is the longest wait a key had or would have had (a key's own work until the grid
 // painted, and the longest busy stretch during the pauses).
 void tecleo(Figura &f, const char *accion, const QString &ventana, int corridas) {
-    std::vector<double> teclas, pausas;
+    std::vector<double> teclas, pausas, pausas_cpu;
     for (int i = 0; i < corridas; ++i) {
         cierra_todo();
         menu(accion);
@@ -216,7 +223,7 @@ void tecleo(Figura &f, const char *accion, const QString &ventana, int corridas)
         espera_pintado(lista->GridEx);
         pausa(1000);   // the list has settled, as after the user has looked at it
         lista->txtfiltro->setFocus();
-        double tecla = 0, quieto = 0, cpu_tecla = 0;
+        double tecla = 0, quieto = 0, cpu_tecla = 0, cpu_quieto = 0;
         for (QChar letra : QStringLiteral("gar")) {
             pintados->vistas.clear();
             const double cpu = cpu_ms();
@@ -227,16 +234,19 @@ void tecleo(Figura &f, const char *accion, const QString &ventana, int corridas)
             tecla = std::max(tecla, ms(t));
             cpu_tecla = std::max(cpu_tecla, cpu_ms() - cpu);
             quieto = std::max(quieto, pausa(700));
+            cpu_quieto = std::max(cpu_quieto, paso_cpu);
         }
         teclas.push_back(tecla);
         pausas.push_back(quieto);
+        pausas_cpu.push_back(cpu_quieto);
         f.programa.push_back(std::max(tecla, quieto));
         f.cpu.push_back(cpu_tecla);
         f.cli.push_back(0);
     }
-    f.nota = QString("la tecla más lenta %1 ms, el paso más largo en las pausas %2 ms (medianas)")
+    f.nota = QString("la tecla más lenta %1 ms, el paso más largo en las pausas %2 ms (cpu %3 ms) (medianas)")
                  .arg(mediana(teclas), 0, 'f', 0)
-                 .arg(mediana(pausas), 0, 'f', 0);
+                 .arg(mediana(pausas), 0, 'f', 0)
+                 .arg(mediana(pausas_cpu), 0, 'f', 0);
     cierra_todo();
 }
 
@@ -395,12 +405,36 @@ int main(int argc, char **argv) {
             menu("mnuCobrosypagos");
             Rejilla *cobros = rejilla_de("frmpagospendientes");
             espera_pintado(cobros);
+            // the rest read apart while the window waits for keys: the step that takes the rows
+            // in, and the longest of the others (the screen's own work after the first paint)
+            const int total = conexion.escalar("select count(*) from pagos_pendientes where tipo='F' and "
+                                               "tipofactura='emitida'").toInt();
+            double union_filas = 0, cpu_union = 0, otro = 0, cpu_otro = 0;
+            QElapsedTimer lectura;
+            lectura.start();
+            while (cobros->filas_leidas() < total && lectura.elapsed() < 300000) {
+                const int antes = cobros->filas_leidas();
+                QElapsedTimer t;
+                t.start();
+                const double cpu = cpu_ms();
+                QApplication::processEvents(QEventLoop::AllEvents);
+                const bool une = cobros->filas_leidas() != antes;
+                (une ? union_filas : otro) = std::max(une ? union_filas : otro, ms(t));
+                (une ? cpu_union : cpu_otro) = std::max(une ? cpu_union : cpu_otro, cpu_ms() - cpu);
+            }
+            std::printf("resto_cobros %d filas leídas aparte en %.0f ms; el paso que las añade %.0f ms (cpu %.0f ms), "
+                        "el paso más largo de los demás %.0f ms (cpu %.0f ms); cota 50 ms por tecla\n",
+                        cobros->filas_leidas(), ms(lectura), union_filas, cpu_union, otro, cpu_otro);
             cobros->filas();
+            pausa(500);
+            const double solo_cobros = vmhwm_mb();
             menu("mnuFacturas");
             Rejilla *facturas = rejilla_de("frmfacturas");
             espera_pintado(facturas);
             facturas->filas();
             pausa(500);
+            std::printf("memoria_cobros %.0f MB (Cobros y pagos %d filas leídas); cota 300 MB: %s\n", solo_cobros,
+                        cobros->filas(), solo_cobros <= 300 ? "cumple" : "SUPERA");
             std::printf("memoria_listas %.0f MB (Cobros y pagos %d filas y Facturas %d filas leídas); cota 300 MB: %s; "
                         "carga %s\n",
                         vmhwm_mb(), cobros->filas(), facturas->filas(), vmhwm_mb() <= 300 ? "cumple" : "SUPERA",

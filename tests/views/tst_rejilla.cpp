@@ -105,6 +105,11 @@ private Q_SLOTS:
     void enlace_rapido_muestra_primeras_y_lee_el_resto();
     void enlace_rapido_lee_todo_cuando_hace_falta();
     void enlace_rapido_cambiado_mientras_lee_el_resto();
+    void valores_como_se_leyeron_data();
+    void valores_como_se_leyeron();
+    void texto_repetido_cambiado_en_una_fila_data();
+    void texto_repetido_cambiado_en_una_fila();
+    void fila_guardada_mientras_lee_el_resto();
 
 private:
     std::unique_ptr<Entorno> e;
@@ -842,6 +847,173 @@ void tst_rejilla::enlace_rapido_cambiado_mientras_lee_el_resto() {
         g.reenlaza_rapido();
         QTest::qWait(espera);
     }
+}
+
+namespace {
+
+// Due items of one invoice, as "Cobros y pagos" lists them: more than a quick bind shows at
+// first, all with the same party, description and comment.
+constexpr int kVencimientos = 450;
+const QString kComentarioLargo = QString("Cobro por domiciliación bancaria, remesa de la Peña Ñandú € nº 2026/0001").repeated(2);
+
+void llena_vencimientos() {
+    bd::Transaccion t(conexion);
+    for (int i = 1; i <= kVencimientos; ++i)
+        conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, nombre, "
+                         "numfactura, vencimiento, cantidad, descripcion, comentario) "
+                         "values (1, ?, 'F', 'emitida', 1, 'GARCÍA LÓPEZ, ANA', 'F26-000001', '2026-01-31', 10.5, "
+                         "'Cobro de la factura F26-000001', ?)",
+                         {i, kComentarioLargo});
+    t.confirma();
+}
+
+void disena_vencimientos(Rejilla &g) {
+    g.agrega_columna("idorden", "Orden", "idorden");
+    g.agrega_columna("vencimiento", "Vencimiento", "vencimiento");
+    g.agrega_columna("cantidad", "Importe", "cantidad").fija_formato(Formato::Moneda);
+    g.agrega_columna("descripcion", "Descripción", "descripcion");
+    g.agrega_columna("comentario", "Comentario", "comentario");
+    g.fija_cadena_conexion(cadena_conexion);
+    g.fija_origen("select * from pagos_pendientes order by idorden");
+}
+
+} // namespace
+
+// Each kind of value a cell can hold comes back as it was read and is shown as always, in a
+// row of the first page and in one read with the rest: NULL apart from an empty text, a
+// text in a column of numbers and a number in one of texts, a day apart from a text that
+// only looks like one.
+void tst_rejilla::valores_como_se_leyeron_data() {
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("literal");   // as written in the statement that stores it
+    QTest::addColumn<QVariant>("dato");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("fecha") << "vencimiento" << "'2026-03-05'" << QVariant("2026-03-05") << "05/03/2026";
+    QTest::newRow("fecha nula") << "vencimiento" << "null" << QVariant() << "";
+    QTest::newRow("fecha vacía") << "vencimiento" << "''" << QVariant(QString("")) << "";
+    QTest::newRow("fecha imposible") << "vencimiento" << "'2026-02-30'" << QVariant("2026-02-30") << "2026-02-30";
+    QTest::newRow("fecha con hora") << "vencimiento" << "'2026-03-05 10:30'" << QVariant("2026-03-05 10:30")
+                                    << "05/03/2026";
+    QTest::newRow("fecha sin ceros") << "vencimiento" << "'2026-3-5'" << QVariant("2026-3-5") << "2026-3-5";
+    QTest::newRow("importe") << "cantidad" << "1234.5" << QVariant(1234.5) << "1.234,50";
+    QTest::newRow("importe entero") << "cantidad" << "7" << QVariant(qlonglong(7)) << "7,00";
+    QTest::newRow("importe negativo") << "cantidad" << "-0.25" << QVariant(-0.25) << "-0,25";
+    QTest::newRow("importe nulo") << "cantidad" << "null" << QVariant() << "";
+    QTest::newRow("texto en columna de números") << "cantidad" << "'abc'" << QVariant("abc") << "abc";
+    QTest::newRow("entero grande") << "idfactura" << "9007199254740993" << QVariant(qlonglong(9007199254740993LL))
+                                   << "9007199254740993";
+    QTest::newRow("texto vacío") << "descripcion" << "''" << QVariant(QString("")) << "";
+    QTest::newRow("texto nulo") << "descripcion" << "null" << QVariant() << "";
+    QTest::newRow("texto con acentos") << "descripcion" << "'Peña Ñandú €'" << QVariant("Peña Ñandú €") << "Peña Ñandú €";
+    const QString largo = kComentarioLargo + "fin";
+    QTest::newRow("texto largo") << "descripcion" << "'" + largo + "'" << QVariant(largo) << largo;
+    const QString enorme = QString("0123456789").repeated(8000);
+    QTest::newRow("texto enorme") << "descripcion" << "'" + enorme + "'" << QVariant(enorme) << enorme;
+}
+
+void tst_rejilla::valores_como_se_leyeron() {
+    QFETCH(QString, campo);
+    QFETCH(QString, literal);
+    QFETCH(QVariant, dato);
+    QFETCH(QString, texto);
+    llena_vencimientos();
+    // the same value in the first row, shown at once, and in the last, read with the rest
+    for (int orden : {1, kVencimientos})
+        conexion.execute("update pagos_pendientes set " + campo + " = " + literal + " where idorden = " +
+                         QString::number(orden));
+    Rejilla g;
+    disena_vencimientos(g);
+    if (g.indice_columna(campo) < 0)
+        g.agrega_columna(campo, campo, campo);
+    g.reenlaza_rapido();
+    QVERIFY(g.filas_leidas() < kVencimientos);
+    QTRY_COMPARE(g.filas_leidas(), kVencimientos);
+    for (int fila : {1, kVencimientos}) {
+        const QVariant v = g.dato(fila, campo);
+        QCOMPARE(v.isNull(), dato.isNull());
+        if (!dato.isNull())
+            QCOMPARE(v.typeId(), dato.typeId());
+        QCOMPARE(v, dato);
+        QVERIFY(g.fija_fila_actual(fila));
+        QCOMPARE(g.texto(campo), texto);
+    }
+    // the rows between keep what they had
+    QCOMPARE(g.dato(2, "vencimiento").toString(), QString("2026-01-31"));
+    QCOMPARE(g.dato(kVencimientos - 1, "descripcion").toString(), QString("Cobro de la factura F26-000001"));
+    QCOMPARE(g.dato(kVencimientos - 1, "comentario").toString(), kComentarioLargo);
+}
+
+// A text many rows share, changed by the user in one row only: that row changes, on the
+// screen and in the file, and every other row keeps the text.
+void tst_rejilla::texto_repetido_cambiado_en_una_fila_data() {
+    QTest::addColumn<int>("columna");
+    QTest::addColumn<int>("fila");
+    QTest::addColumn<QString>("nuevo");
+    QTest::newRow("corto") << 3 << 2 << "Cobro parcial";
+    QTest::newRow("largo") << 4 << 2 << QString("Remesa devuelta por el banco, vuelve a cobrarse en la remesa siguiente");
+    QTest::newRow("largo a vacío") << 4 << kVencimientos - 1 << "";
+    QTest::newRow("fecha") << 1 << kVencimientos - 1 << "28/02/2026";
+}
+
+void tst_rejilla::texto_repetido_cambiado_en_una_fila() {
+    QFETCH(int, columna);
+    QFETCH(int, fila);
+    QFETCH(QString, nuevo);
+    llena_vencimientos();
+    Rejilla g;
+    disena_vencimientos(g);
+    g.fija_permite_editar(true);
+    g.resize(800, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.reenlaza_rapido();
+    const QString campo = g.columna(columna).campo();
+    const QString antes = g.dato(1, campo).toString();
+    escribe_en_celda(g, fila, columna, nuevo);
+    QTest::keyClick(g.vista_tabla(), Qt::Key_Return);
+    QVERIFY(!g.fila_cambiada());
+    const QString guardado = columna == 1 ? QString("2026-02-28") : nuevo;
+    QCOMPARE(g.dato(fila, campo).toString(), guardado);
+    QVERIFY(g.fija_fila_actual(fila));
+    QCOMPARE(g.texto(campo), nuevo);
+    const QString sql = "select count(*) from pagos_pendientes where " + campo;
+    if (nuevo.isEmpty())
+        QCOMPARE(conexion.escalar(sql + " is null").toInt(), 1);
+    else
+        QCOMPARE(conexion.escalar(sql + " = ?", {guardado}).toInt(), 1);
+    QCOMPARE(conexion.escalar(sql + " = ?", {antes}).toInt(), kVencimientos - 1);
+    for (int otra = 1; otra <= kVencimientos; ++otra)
+        if (otra != fila)
+            QCOMPARE(g.dato(otra, campo).toString(), antes);
+
+    // and after reading everything again
+    g.reenlaza();
+    QCOMPARE(g.dato(fila, campo).toString(), guardado);
+    QCOMPARE(g.dato(fila == 2 ? 3 : 2, campo).toString(), antes);
+}
+
+// A row of the first page saved by the screen while the rest is read apart keeps what was
+// saved once the rest arrives; the rows around it keep theirs.
+void tst_rejilla::fila_guardada_mientras_lee_el_resto() {
+    llena_vencimientos();
+    Rejilla g;
+    disena_vencimientos(g);
+    g.reenlaza_rapido();
+    QVERIFY(g.filas_leidas() < kVencimientos);
+    QVERIFY(g.fija_fila_actual(3));
+    g.fija_valor("descripcion", "Cobrado en caja");
+    g.fija_valor("cantidad", "12,5");
+    QVERIFY(g.guarda_fila());
+    QTRY_COMPARE(g.filas_leidas(), kVencimientos);
+    QCOMPARE(g.dato(3, "descripcion").toString(), QString("Cobrado en caja"));
+    QCOMPARE(g.dato(3, "cantidad").toDouble(), 12.5);
+    for (int fila : {1, 2, 4, kVencimientos}) {
+        QCOMPARE(g.dato(fila, "descripcion").toString(), QString("Cobro de la factura F26-000001"));
+        QCOMPARE(g.dato(fila, "vencimiento").toString(), QString("2026-01-31"));
+        QCOMPARE(g.dato(fila, "idorden").toInt(), fila);
+    }
+    QCOMPARE(conexion.escalar("select descripcion from pagos_pendientes where idorden = 3").toString(),
+             QString("Cobrado en caja"));
 }
 
 QTEST_MAIN(tst_rejilla)
