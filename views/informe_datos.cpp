@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <cmath>
 #include <kainjow/mustache.hpp>
+#include <deque>
 #include <map>
 #include <unordered_map>
 
@@ -156,6 +157,8 @@ struct Preparada {
 using Pila = std::vector<const QHash<QString, QVariant> *>;
 
 // A row read and formatted, waiting for its place under its parent.
+// Rows are kept in deques: kainjow's data cannot be moved without the risk of an exception,
+// so a growing vector would copy every row each time it grows.
 struct Leida {
     Dato fila;
     std::vector<qint64> centimos;       // of the summed columns
@@ -164,7 +167,7 @@ struct Leida {
 
 // The rows of a grouped child query by key, and how many parent rows still want each group.
 struct Grupos {
-    std::unordered_map<QString, std::vector<Leida>> filas;
+    std::unordered_map<QString, std::deque<Leida>> filas;
     QHash<QString, int> usos;
 };
 
@@ -292,7 +295,7 @@ private:
                 QVariantList valores;
                 const QString cond = seleccion_.sql(
                     [&](const QString &t, const QString &campo) { return resuelve(c, t, campo); }, valores);
-                r += "(" + cond + ")";
+                r += "(" + con_literales(cond, valores) + ")";
                 for (const QVariant &v : valores)
                     pq.parametros.append({false, v, {}});
                 usa_seleccion = true;
@@ -317,6 +320,44 @@ private:
         }
         if (usa_seleccion)
             algun_uso_seleccion_ = true;
+        return r;
+    }
+
+    // The selection with its values written in as literals (texts quoted): the screens' selections
+    // name thousands of rows, and the driver looks each bound value up by name, which grows with
+    // the square of their number. `valores` is emptied; it is left as it was if the condition
+    // does not have one '?' per value.
+    static QString con_literales(const QString &cond, QVariantList &valores) {
+        if (cond.count('?') != valores.size())
+            return cond;
+        QString r;
+        r.reserve(cond.size() + valores.size() * 8);
+        qsizetype k = 0;
+        for (QChar ch : cond) {
+            if (ch != '?') {
+                r += ch;
+                continue;
+            }
+            const QVariant &v = valores[k++];
+            switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+            case QMetaType::UnknownType:
+                r += "NULL";
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                r += QString::number(v.toLongLong());
+                break;
+            case QMetaType::Double:
+                r += QString::number(v.toDouble(), 'g', 17);
+                break;
+            default:
+                r += bd::comillas(v.toString());
+            }
+        }
+        valores.clear();
         return r;
     }
 
@@ -427,7 +468,7 @@ private:
     // Runs one query (for the row at the top of the pile) into `ambito` as a list,
     // with its sums and count beside it.
     void carga(Preparada &pq, Pila &pila, Dato &ambito) {
-        std::vector<Leida> filas;
+        std::deque<Leida> filas;
         lee(pq, pila, [&filas](QString &&, Leida &&f) { filas.push_back(std::move(f)); });
         coloca(pq, filas, pila, ambito);
     }
@@ -497,7 +538,7 @@ private:
 
     // Puts the rows read for one parent row (or for the whole report) into `ambito`,
     // numbered, with their sums, each with the rows of its child queries.
-    void coloca(Preparada &pq, std::vector<Leida> &filas, Pila &pila, Dato &ambito) {
+    void coloca(Preparada &pq, std::deque<Leida> &filas, Pila &pila, Dato &ambito) {
         const Consulta &c = *pq.consulta;
         // a grouped child runs once for all these rows, with the rows around them as its parameters
         std::vector<Grupos> grupos(pq.hijas.size());
@@ -515,6 +556,7 @@ private:
         const std::string nombre = s(c.nombre);
         std::vector<qint64> sumas(pq.sumadas.size(), 0);
         Dato lista(Dato::type::list);
+        const_cast<ListaDatos &>(lista.list_value()).reserve(filas.size());
         qint64 n = 0;
         for (Leida &f : filas) {
             ++n;
@@ -530,7 +572,7 @@ private:
                         continue;
                     }
                     const QString clave = clave_padre(hija, f, pila);
-                    std::vector<Leida> suyas;
+                    std::deque<Leida> suyas;
                     const auto g = grupos[h].filas.find(clave);
                     if (g != grupos[h].filas.end()) {
                         // the last parent row with this key takes the rows; an earlier one, a copy

@@ -2,7 +2,7 @@
 // its data and then laid out and written to PDF, timed apart, so that the data side and the
 // drawing side each show their own share. Prints one line per report and figure.
 //
-// Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER]
+// Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER] [--solo-datos]
 // The company the index marks open is used; its templates unless --plantillas names a folder.
 #include "app/arranque.h"
 #include "data/ajustes.h"
@@ -64,6 +64,8 @@ int main(int argc, char **argv) {
     QStringList solo;
     if (int i = args.indexOf("--solo"); i > 0 && i + 1 < args.size())
         solo = args[i + 1].split(',');
+    // the data side alone, to profile it
+    const bool solo_datos = args.contains("--solo-datos");
     QString plantillas;
     if (int i = args.indexOf("--plantillas"); i > 0 && i + 1 < args.size())
         plantillas = args[i + 1] + "/";
@@ -113,6 +115,8 @@ int main(int argc, char **argv) {
                 datos.push_back(t.nsecsElapsed() / 1e9);
                 datos_cpu.push_back(cpu_s() - c);
                 marcado_bytes = marcado.size();
+                if (solo_datos)
+                    continue;
                 t.restart();
                 c = cpu_s();
                 auto doc = informes::maqueta(marcado, plantilla);

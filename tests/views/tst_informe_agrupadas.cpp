@@ -104,6 +104,8 @@ private Q_SLOTS:
     void tres_niveles_como_por_fila();
     void agrupa_mal_escrito_data();
     void agrupa_mal_escrito();
+    void valores_de_la_seleccion_data();
+    void valores_de_la_seleccion();
 
 private:
     std::unique_ptr<Entorno> entorno_;
@@ -115,6 +117,7 @@ void tst_informe_agrupadas::initTestCase() {
     bd::Transaccion t(conexion);
     for (const auto &[cod, nombre, tipo] : {std::tuple{1, "ANA GARCÍA LÓPEZ", "cliente"}, {2, "BODEGAS RÍO SL", "cliente"},
                                             {3, "SIN FACTURAS SA", "cliente"}, {4, "ÚLTIMO CLIENTE SL", "cliente"},
+                                            {5, "TALLERES O'NEILL SA", "cliente"},
                                             {10, "PAPELERÍA CENTRAL SL", "proveedor"}, {11, "SUMINISTROS NORTE SA", "proveedor"}})
         conexion.execute("insert into generales (Codgeneral, Nombre, NIF, Codcuenta, tipo) values (?,?,?,0,?)",
                          {cod, nombre, QString("B%1").arg(10000000 + cod), tipo});
@@ -266,6 +269,32 @@ void tst_informe_agrupadas::agrupa_mal_escrito() {
     } catch (const informes::ErrorInforme &e) {
         QVERIFY2(e.mensaje().contains(mensaje), qPrintable(e.mensaje()));
     }
+}
+
+// The selection's values go into the statement as literals: texts quoted, numbers as they are.
+void tst_informe_agrupadas::valores_de_la_seleccion_data() {
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("salen");
+    QStringList codigos;
+    for (int cod : {2, 4, 5, 20, 21, 22, 23, 24, 25})
+        codigos << QString("{generales.codgeneral}=%1").arg(cod);
+    QTest::newRow("texto con comilla") << "{generales.Nombre}='TALLERES O''NEILL SA'" << QStringList{"NEILL"};
+    QTest::newRow("texto con sql dentro") << "{generales.Nombre}='x'' or ''1''=''1'" << QStringList{};
+    QTest::newRow("texto con fecha y nombre entre corchetes") << "{generales.Nombre}='#01/02/2026# [Nombre] \\'"
+                                                               << QStringList{};
+    QTest::newRow("muchos códigos") << codigos.join(" or ") << QStringList{"BODEGAS", "ÚLTIMO", "NEILL"};
+    QTest::newRow("número con decimales") << "{generales.Codgeneral} < 2.5" << QStringList{"ANA", "BODEGAS"};
+    QTest::newRow("número negativo") << "{generales.Codgeneral} > -1 and {generales.Codgeneral} <= 1"
+                                     << QStringList{"ANA"};
+}
+
+void tst_informe_agrupadas::valores_de_la_seleccion() {
+    QFETCH(QString, formula);
+    QFETCH(QStringList, salen);
+    const QString t = pagina(ruta_empresa + "listaclientes.rpt", formula);
+    for (const QString &nombre : {"ANA", "BODEGAS", "SIN FACTURAS", "ÚLTIMO", "NEILL"})
+        QVERIFY2(t.contains(nombre) == salen.contains(nombre), qPrintable(nombre + QString("\n") + t));
+    QCOMPARE(conexion.escalar("select count(*) from generales").toInt(), 7);
 }
 
 QTEST_MAIN(tst_informe_agrupadas)
