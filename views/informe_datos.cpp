@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -149,6 +151,7 @@ struct Preparada {
     QVector<std::string> claves;   // column names as the page uses them
     QVector<int> sumadas;          // columns of amounts (index into formatos)
     QVector<QString> nombres;      // column names in lower case, for the children's parameters
+    QVector<bool> en_pagina;       // columns the page or a formula field may name
     bool columnas_leidas = false;
     std::vector<Preparada *> hijas;
 };
@@ -182,6 +185,7 @@ public:
             throw ErrorInforme(e.mensaje());
         }
         abre_base();
+        palabras_ = palabras_de_la_pagina();
         prepara();
         Dato raiz;
         datos_generales(raiz);
@@ -361,6 +365,28 @@ private:
         return r;
     }
 
+    static bool es_palabra(const QString &t) {
+        static const QRegularExpression palabra(R"(^\w+$)", QRegularExpression::UseUnicodePropertiesOption);
+        return palabra.match(t).hasMatch();
+    }
+
+    // Every word of the page and of the formula fields: a column none of them names is not
+    // kept in the rows (on a large listing, a quarter of what is formatted and freed).
+    QSet<QString> palabras_de_la_pagina() const {
+        static const QRegularExpression palabra(R"(\w+)", QRegularExpression::UseUnicodePropertiesOption);
+        QSet<QString> r;
+        auto anota = [&r](const QString &texto) {
+            for (auto it = palabra.globalMatch(texto); it.hasNext();)
+                r.insert(it.next().captured());
+        };
+        anota(p_.pagina);
+        for (const auto &par : p_.formulas)
+            anota(par.second);
+        for (const QString &valor : pet_.formulas)
+            anota(valor);
+        return r;
+    }
+
     void prepara() {
         for (const Consulta &c : p_.consultas) {
             auto pq = std::make_unique<Preparada>();
@@ -410,6 +436,7 @@ private:
             else if (c.logicos.contains(l))
                 f = Formato::Logico;
             pq.formatos << f;
+            pq.en_pagina << (!es_palabra(nombre) || palabras_.contains(nombre));
             pq.claves << s(nombre);
             pq.nombres << l;
             if (f == Formato::Importe || f == Formato::Centimos)
@@ -514,9 +541,14 @@ private:
             int k = 0;
             for (int i = 0; i < columnas; ++i) {
                 valores[i] = q.value(i);
+                const bool sumada = k < int(pq.sumadas.size()) && pq.sumadas[k] == i;
+                if (!pq.en_pagina[i] && !sumada)
+                    continue;
                 qint64 cent = 0;
-                f.fila[pq.claves[i]] = valor_dato(pq.formatos[i], valores[i], cent);
-                if (k < int(pq.sumadas.size()) && pq.sumadas[k] == i)
+                Dato d = valor_dato(pq.formatos[i], valores[i], cent);
+                if (pq.en_pagina[i])
+                    f.fila[pq.claves[i]] = std::move(d);
+                if (sumada)
                     f.centimos[k++] = cent;
             }
             if (con_crudos)
@@ -710,6 +742,7 @@ private:
     std::vector<std::unique_ptr<Preparada>> preparadas_;
     std::map<std::string, qint64> totales_;
     std::map<std::string, qint64> cuentas_;
+    QSet<QString> palabras_;
 };
 
 } // namespace

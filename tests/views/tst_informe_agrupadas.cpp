@@ -106,6 +106,7 @@ private Q_SLOTS:
     void agrupa_mal_escrito();
     void valores_de_la_seleccion_data();
     void valores_de_la_seleccion();
+    void columnas_nombradas_por_formulas_y_otras_marcas();
 
 private:
     std::unique_ptr<Entorno> entorno_;
@@ -295,6 +296,21 @@ void tst_informe_agrupadas::valores_de_la_seleccion() {
     for (const QString &nombre : {"ANA", "BODEGAS", "SIN FACTURAS", "ÚLTIMO", "NEILL"})
         QVERIFY2(t.contains(nombre) == salen.contains(nombre), qPrintable(nombre + QString("\n") + t));
     QCOMPARE(conexion.escalar("select count(*) from generales").toInt(), 7);
+}
+
+// Columns the page names with other delimiters, or that only a formula field names (the
+// template's or the caller's), are there.
+void tst_informe_agrupadas::columnas_nombradas_por_formulas_y_otras_marcas() {
+    escribe(ruta_empresa + "marcas.rpt",
+            "[formulas]\nnifs = {{#clientes}}{{nif}} {{/clientes}}\n"
+            "[consulta clientes]\nsql = select Codgeneral as codigo, Nombre as nombre, NIF as nif from generales\n"
+            "  where tipo = 'cliente' and Codgeneral < 3 order by Codgeneral\n"
+            "[pagina]\n{{=<% %>=}}<%#clientes%>[<%nombre%>]<%/clientes%> <%@nifs%>| <%@codigos%>\n");
+    informes::Peticion p;
+    p.fichero = ruta_empresa + "marcas.rpt";
+    p.formulas["codigos"] = "{{#clientes}}{{codigo}},{{/clientes}}";
+    const QString t = QString::fromUtf8(informes::rellena_pagina(informes::Plantilla::lee(p.fichero), p));
+    QCOMPARE(t.trimmed(), QString("[ANA GARCÍA LÓPEZ][BODEGAS RÍO SL] B10000001 B10000002 | 1,2,"));
 }
 
 QTEST_MAIN(tst_informe_agrupadas)
