@@ -15,10 +15,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 #include <cmath>
 #include <kainjow/mustache.hpp>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace informes {
@@ -209,6 +211,9 @@ public:
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
+        // Freeing the rows of a long listing takes about a second: another core does it while
+        // the pages are laid out.
+        QThreadPool::globalInstance()->start([datos = std::make_shared<Dato>(std::move(raiz))]() mutable { datos.reset(); });
         return r;
     }
 
