@@ -10,12 +10,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 #include <cmath>
 #include <kainjow/mustache.hpp>
+#include <deque>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 namespace informes {
 
@@ -146,12 +152,29 @@ struct Preparada {
     QVector<Formato> formatos;     // by column, set on the first run
     QVector<std::string> claves;   // column names as the page uses them
     QVector<int> sumadas;          // columns of amounts (index into formatos)
+    QVector<QString> nombres;      // column names in lower case, for the children's parameters
+    QVector<bool> en_pagina;       // columns the page or a formula field may name
     bool columnas_leidas = false;
     std::vector<Preparada *> hijas;
 };
 
 // The values of the rows being built, innermost last, for the child queries' parameters.
 using Pila = std::vector<const QHash<QString, QVariant> *>;
+
+// A row read and formatted, waiting for its place under its parent.
+// Rows are kept in deques: kainjow's data cannot be moved without the risk of an exception,
+// so a growing vector would copy every row each time it grows.
+struct Leida {
+    Dato fila;
+    std::vector<qint64> centimos;       // of the summed columns
+    QHash<QString, QVariant> crudos;    // its values, kept when it has child queries
+};
+
+// The rows of a grouped child query by key, and how many parent rows still want each group.
+struct Grupos {
+    std::unordered_map<QString, std::deque<Leida>> filas;
+    QHash<QString, int> usos;
+};
 
 class Rellenador {
 public:
@@ -164,6 +187,7 @@ public:
             throw ErrorInforme(e.mensaje());
         }
         abre_base();
+        palabras_ = palabras_de_la_pagina();
         prepara();
         Dato raiz;
         datos_generales(raiz);
@@ -187,6 +211,9 @@ public:
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
+        // Freeing the rows of a long listing takes about a second: another core does it while
+        // the pages are laid out.
+        QThreadPool::globalInstance()->start([datos = std::make_shared<Dato>(std::move(raiz))]() mutable { datos.reset(); });
         return r;
     }
 
@@ -277,7 +304,7 @@ private:
                 QVariantList valores;
                 const QString cond = seleccion_.sql(
                     [&](const QString &t, const QString &campo) { return resuelve(c, t, campo); }, valores);
-                r += "(" + cond + ")";
+                r += "(" + con_literales(cond, valores) + ")";
                 for (const QVariant &v : valores)
                     pq.parametros.append({false, v, {}});
                 usa_seleccion = true;
@@ -302,6 +329,66 @@ private:
         }
         if (usa_seleccion)
             algun_uso_seleccion_ = true;
+        return r;
+    }
+
+    // The selection with its values written in as literals (texts quoted): the screens' selections
+    // name thousands of rows, and the driver looks each bound value up by name, which grows with
+    // the square of their number. `valores` is emptied; it is left as it was if the condition
+    // does not have one '?' per value.
+    static QString con_literales(const QString &cond, QVariantList &valores) {
+        if (cond.count('?') != valores.size())
+            return cond;
+        QString r;
+        r.reserve(cond.size() + valores.size() * 8);
+        qsizetype k = 0;
+        for (QChar ch : cond) {
+            if (ch != '?') {
+                r += ch;
+                continue;
+            }
+            const QVariant &v = valores[k++];
+            switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+            case QMetaType::UnknownType:
+                r += "NULL";
+                break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                r += QString::number(v.toLongLong());
+                break;
+            case QMetaType::Double:
+                r += QString::number(v.toDouble(), 'g', 17);
+                break;
+            default:
+                r += bd::comillas(v.toString());
+            }
+        }
+        valores.clear();
+        return r;
+    }
+
+    static bool es_palabra(const QString &t) {
+        static const QRegularExpression palabra(R"(^\w+$)", QRegularExpression::UseUnicodePropertiesOption);
+        return palabra.match(t).hasMatch();
+    }
+
+    // Every word of the page and of the formula fields: a column none of them names is not
+    // kept in the rows (on a large listing, a quarter of what is formatted and freed).
+    QSet<QString> palabras_de_la_pagina() const {
+        static const QRegularExpression palabra(R"(\w+)", QRegularExpression::UseUnicodePropertiesOption);
+        QSet<QString> r;
+        auto anota = [&r](const QString &texto) {
+            for (auto it = palabra.globalMatch(texto); it.hasNext();)
+                r.insert(it.next().captured());
+        };
+        anota(p_.pagina);
+        for (const auto &par : p_.formulas)
+            anota(par.second);
+        for (const QString &valor : pet_.formulas)
+            anota(valor);
         return r;
     }
 
@@ -354,7 +441,9 @@ private:
             else if (c.logicos.contains(l))
                 f = Formato::Logico;
             pq.formatos << f;
+            pq.en_pagina << (!es_palabra(nombre) || palabras_.contains(nombre));
             pq.claves << s(nombre);
+            pq.nombres << l;
             if (f == Formato::Importe || f == Formato::Centimos)
                 pq.sumadas << i;
         }
@@ -411,6 +500,16 @@ private:
     // Runs one query (for the row at the top of the pile) into `ambito` as a list,
     // with its sums and count beside it.
     void carga(Preparada &pq, Pila &pila, Dato &ambito) {
+        std::deque<Leida> filas;
+        lee(pq, pila, [&filas](QString &&, Leida &&f) { filas.push_back(std::move(f)); });
+        coloca(pq, filas, pila, ambito);
+    }
+
+    // Runs the query with its parameters taken from the pile and hands each formatted row
+    // to `destino` with its grouping key (empty when the query is not grouped, or when a
+    // key column is NULL: such a row belongs to no parent, as in SQL no NULL equals another).
+    template <typename Destino>
+    void lee(Preparada &pq, const Pila &pila, Destino &&destino) {
         const Consulta &c = *pq.consulta;
         QSqlQuery &q = *pq.q;
         for (int i = 0; i < pq.parametros.size(); ++i) {
@@ -431,44 +530,151 @@ private:
                                                                     : q.lastError().databaseText());
         if (!pq.columnas_leidas)
             lee_columnas(pq);
+        QVector<int> claves;
+        for (const QString &col : c.agrupa) {
+            const int i = pq.nombres.indexOf(col);
+            if (i < 0)
+                falla_consulta(c, QString("la consulta no devuelve la columna «%1» por la que se agrupa").arg(col));
+            claves << i;
+        }
+        const bool con_crudos = !pq.hijas.empty();
+        const int columnas = pq.formatos.size();
+        QVector<QVariant> valores(columnas);
+        while (q.next()) {
+            Leida f;
+            f.centimos.resize(pq.sumadas.size());
+            int k = 0;
+            for (int i = 0; i < columnas; ++i) {
+                valores[i] = q.value(i);
+                const bool sumada = k < int(pq.sumadas.size()) && pq.sumadas[k] == i;
+                if (!pq.en_pagina[i] && !sumada)
+                    continue;
+                qint64 cent = 0;
+                Dato d = valor_dato(pq.formatos[i], valores[i], cent);
+                if (pq.en_pagina[i])
+                    f.fila[pq.claves[i]] = std::move(d);
+                if (sumada)
+                    f.centimos[k++] = cent;
+            }
+            if (con_crudos)
+                for (int i = 0; i < columnas; ++i)
+                    f.crudos.insert(pq.nombres[i], valores[i]);
+            QString clave;
+            if (!claves.isEmpty()) {
+                QVector<QVariant> v;
+                for (int i : claves)
+                    v << valores[i];
+                clave = clave_de(v);
+                if (clave.isEmpty())
+                    continue;
+            }
+            destino(std::move(clave), std::move(f));
+        }
+        q.finish();
+    }
+
+    // Puts the rows read for one parent row (or for the whole report) into `ambito`,
+    // numbered, with their sums, each with the rows of its child queries.
+    void coloca(Preparada &pq, std::deque<Leida> &filas, Pila &pila, Dato &ambito) {
+        const Consulta &c = *pq.consulta;
+        // a grouped child runs once for all these rows, with the rows around them as its parameters
+        std::vector<Grupos> grupos(pq.hijas.size());
+        if (!filas.empty())
+            for (size_t h = 0; h < pq.hijas.size(); ++h) {
+                Preparada &hija = *pq.hijas[h];
+                if (hija.consulta->agrupa.isEmpty())
+                    continue;
+                lee(hija, pila, [&g = grupos[h]](QString &&clave, Leida &&f) {
+                    g.filas[clave].push_back(std::move(f));
+                });
+                for (Leida &f : filas)
+                    ++grupos[h].usos[clave_padre(hija, f, pila)];
+            }
         const std::string nombre = s(c.nombre);
         std::vector<qint64> sumas(pq.sumadas.size(), 0);
         Dato lista(Dato::type::list);
-        const int columnas = pq.formatos.size();
-        QHash<QString, QVariant> crudos;
-        qint64 filas = 0;
-        while (q.next()) {
-            Dato fila;
-            qint64 cent = 0;
-            int k = 0;
-            for (int i = 0; i < columnas; ++i) {
-                const QVariant v = q.value(i);
-                fila[pq.claves[i]] = valor_dato(pq.formatos[i], v, cent);
-                if (k < int(pq.sumadas.size()) && pq.sumadas[k] == i)
-                    sumas[k++] += cent;
-            }
-            ++filas;
-            fila["_n"] = Dato(std::to_string(filas));
+        const_cast<ListaDatos &>(lista.list_value()).reserve(filas.size());
+        qint64 n = 0;
+        for (Leida &f : filas) {
+            ++n;
+            f.fila["_n"] = Dato(std::to_string(n));
+            for (size_t k = 0; k < sumas.size(); ++k)
+                sumas[k] += f.centimos[k];
             if (!pq.hijas.empty()) {
-                crudos.clear();
-                for (int i = 0; i < columnas; ++i)
-                    crudos.insert(QString::fromStdString(pq.claves[i]).toLower(), q.value(i));
-                pila.push_back(&crudos);
-                for (Preparada *h : pq.hijas)
-                    carga(*h, pila, fila);
+                pila.push_back(&f.crudos);
+                for (size_t h = 0; h < pq.hijas.size(); ++h) {
+                    Preparada &hija = *pq.hijas[h];
+                    if (hija.consulta->agrupa.isEmpty()) {
+                        carga(hija, pila, f.fila);
+                        continue;
+                    }
+                    const QString clave = clave_padre(hija, f, pila);
+                    std::deque<Leida> suyas;
+                    const auto g = grupos[h].filas.find(clave);
+                    if (g != grupos[h].filas.end()) {
+                        // the last parent row with this key takes the rows; an earlier one, a copy
+                        if (--grupos[h].usos[clave] == 0)
+                            suyas = std::move(g->second);
+                        else
+                            for (const Leida &l : g->second)
+                                suyas.push_back(Leida{Dato(l.fila), l.centimos, l.crudos});
+                    }
+                    coloca(hija, suyas, pila, f.fila);
+                }
                 pila.pop_back();
             }
-            anade(lista, std::move(fila));
+            anade(lista, std::move(f.fila));
         }
-        q.finish();
         ambito[nombre] = std::move(lista);
-        ambito[nombre + "_filas"] = Dato(std::to_string(filas));
-        cuentas_[nombre + "_total_filas"] += filas;
+        ambito[nombre + "_filas"] = Dato(std::to_string(n));
+        cuentas_[nombre + "_total_filas"] += n;
+        if (!pq.columnas_leidas)
+            return;
         for (size_t k = 0; k < sumas.size(); ++k) {
             const std::string col = pq.claves[pq.sumadas[int(k)]];
             ambito[nombre + "_suma_" + col] = Dato(s(Importe::centimos(sumas[k]).texto_moneda()));
             totales_[nombre + "_total_" + col] += sumas[k];
         }
+    }
+
+    // The key of a parent row for a grouped child: its columns (or its ancestors') named
+    // by the child's grouping.
+    QString clave_padre(const Preparada &hija, const Leida &padre, Pila &pila) const {
+        pila.push_back(&padre.crudos);
+        QVector<QVariant> v;
+        for (const QString &col : hija.consulta->agrupa) {
+            v << valor_de_pila(pila, col);
+            if (!v.back().isValid()) {
+                pila.pop_back();
+                falla_consulta(*hija.consulta, QString("la consulta padre no tiene la columna «%1»").arg(col));
+            }
+        }
+        pila.pop_back();
+        return clave_de(v);
+    }
+
+    // Values that compare equal as SQL compares them give the same key: integers and
+    // whole reals alike. Empty when one is NULL.
+    static QString clave_de(const QVector<QVariant> &valores) {
+        QString r;
+        for (const QVariant &v : valores) {
+            if (v.isNull())
+                return {};
+            QString t;
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float: {
+                const double d = v.toDouble();
+                t = d == std::floor(d) && std::fabs(d) < 9e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
+                break;
+            }
+            default:
+                t = v.toString();
+            }
+            r += t;
+            r += QChar(0x1f);
+        }
+        return r;
     }
 
     void datos_generales(Dato &raiz) {
@@ -541,6 +747,7 @@ private:
     std::vector<std::unique_ptr<Preparada>> preparadas_;
     std::map<std::string, qint64> totales_;
     std::map<std::string, qint64> cuentas_;
+    QSet<QString> palabras_;
 };
 
 } // namespace

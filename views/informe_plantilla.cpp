@@ -79,6 +79,11 @@ public:
     void ajuste_consulta(Consulta &c, int linea, const QString &clave, const QString &valor) {
         if (clave == "padre") {
             c.padre = valor;
+        } else if (clave == "agrupa") {
+            c.agrupa = lista(valor);
+            for (const QString &col : c.agrupa)
+                if (!es_nombre(col))
+                    falla(linea, QString("«%1» no es un nombre de columna válido").arg(col));
         } else if (clave == "tablas") {
             for (const QString &t : valor.split(',', Qt::SkipEmptyParts)) {
                 const QStringList partes = t.trimmed().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
@@ -197,6 +202,8 @@ public:
         for (const Consulta &q : p_.consultas) {
             if (q.sql.trimmed().isEmpty())
                 falla(q.linea, QString("la consulta «%1» no tiene «sql =»").arg(q.nombre));
+            if (q.padre.isEmpty() && !q.agrupa.isEmpty())
+                falla(q.linea, QString("la consulta «%1» tiene «agrupa» sin «padre»").arg(q.nombre));
             if (!q.padre.isEmpty()) {
                 const Consulta *padre = p_.consulta(q.padre);
                 if (!padre || padre == &q)

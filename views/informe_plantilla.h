@@ -12,6 +12,10 @@ namespace informes {
 struct Consulta {
     QString nombre;
     QString padre;                      // empty: at the top level
+    // Columns this query shares with its parent (lower case). Empty: the query runs once per
+    // parent row. Otherwise it runs once for all of them and each parent row takes the rows
+    // whose columns equal its own, in the query's order.
+    QStringList agrupa;
     QString sql;
     int linea = 0;                      // line of the file where the SQL starts
     // Tables the selection formula may name in this query, lower case → how the

@@ -1,0 +1,139 @@
+// The large reports of a company already written (bench/generador): each one filled with
+// its data and then laid out and written to PDF, timed apart, so that the data side and the
+// drawing side each show their own share. Prints one line per report and figure.
+//
+// Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER] [--solo-datos]
+// The company the index marks open is used; its templates unless --plantillas names a folder.
+#include "app/arranque.h"
+#include "data/ajustes.h"
+#include "data/basedatos.h"
+#include "data/declaraciones.h"
+#include "payments/consultas_cobros.h"
+#include "views/informe.h"
+#include "views/informe_datos.h"
+#include "views/informe_documento.h"
+#include "views/informe_maqueta.h"
+#include "views/informe_plantilla.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// Processor time of this thread: what the program spent, without waiting for a free core.
+double cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QString carga() {
+    QFile f("/proc/loadavg");
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QString();
+}
+
+struct Informe {
+    const char *figura, *rpt;
+    QString formula;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    ajustes::fija_carpeta_programa(QString::fromLocal8Bit(argv[1]));
+    const QStringList args = QApplication::arguments();
+    int corridas = 3;
+    if (int i = args.indexOf("--corridas"); i > 0 && i + 1 < args.size())
+        corridas = std::max(1, args[i + 1].toInt());
+    QStringList solo;
+    if (int i = args.indexOf("--solo"); i > 0 && i + 1 < args.size())
+        solo = args[i + 1].split(',');
+    // the data side alone, to profile it
+    const bool solo_datos = args.contains("--solo-datos");
+    QString plantillas;
+    if (int i = args.indexOf("--plantillas"); i > 0 && i + 1 < args.size())
+        plantillas = args[i + 1] + "/";
+    const auto cierra = qScopeGuard([] { conexion.close(); });
+    {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        if (abre_empresa_abierta(indice).isEmpty())
+            return 1;
+    }
+    if (plantillas.isEmpty())
+        plantillas = ruta_empresa;
+
+    // the collections listings as "Cobros y pagos" asks for them: every party of its list
+    QVariantList codigos;
+    {
+        QSqlQuery q(conexion.db());
+        q.exec(bd::traduce_sql(sql_vencimientos(ModoCobros::Cobros)));
+        const int col = q.record().indexOf("codgeneral");
+        while (q.next())
+            codigos << q.value(col);
+    }
+    const QString partes = sentencia_pend(codigos);
+
+    const Informe lista[] = {{"libro_iva_repercutido", "ivarepercutido.rpt", {}},
+                             {"libro_iva_soportado", "ivasoportado.rpt", {}},
+                             {"lista_facturas", "facturasiva.rpt", {}},
+                             {"modelo_347", "facturas347.rpt", {}},
+                             {"pendientes_de_cobro", "pendientescobro.rpt", partes},
+                             {"todos_de_cobro", "todoscobro.rpt", partes}};
+    try {
+        for (const Informe &inf : lista) {
+            if (!solo.isEmpty() && !solo.contains(inf.figura))
+                continue;
+            informes::Peticion p;
+            p.fichero = plantillas + inf.rpt;
+            p.formula = inf.formula;
+            const informes::Plantilla plantilla = informes::Plantilla::lee(p.fichero);
+            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu;
+            qsizetype marcado_bytes = 0;
+            int paginas = 0;
+            for (int i = 0; i < corridas; ++i) {
+                QElapsedTimer t;
+                t.start();
+                double c = cpu_s();
+                const QByteArray marcado = informes::rellena_pagina(plantilla, p);
+                datos.push_back(t.nsecsElapsed() / 1e9);
+                datos_cpu.push_back(cpu_s() - c);
+                marcado_bytes = marcado.size();
+                if (solo_datos)
+                    continue;
+                t.restart();
+                c = cpu_s();
+                auto doc = informes::maqueta(marcado, plantilla);
+                doc->exporta_pdf(ajustes::carpeta_programa() + inf.rpt + ".pdf");
+                dibujo.push_back(t.nsecsElapsed() / 1e9);
+                dibujo_cpu.push_back(cpu_s() - c);
+                paginas = doc->num_paginas();
+            }
+            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s), %d páginas, marcado %.1f MB, "
+                        "%d corridas, carga %s\n",
+                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), paginas,
+                        marcado_bytes / 1048576.0, corridas, qPrintable(carga()));
+            std::fflush(stdout);
+        }
+    } catch (const informes::ErrorInforme &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.mensaje()));
+        return 1;
+    }
+    return 0;
+}
