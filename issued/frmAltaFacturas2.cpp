@@ -240,7 +240,11 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     setFixedSize(sizeHint());
 }
 
-frmAltaFacturas2::~frmAltaFacturas2() = default;
+frmAltaFacturas2::~frmAltaFacturas2() {
+    // The series field loses the focus as the children go, after this editor's own members:
+    // nothing is proposed any more.
+    disconnect(txtserie, nullptr, this, nullptr);
+}
 
 QWidget *frmAltaFacturas2::crea_base(int b, const QString &nombre_rejilla, const QString &nombre_barra,
                                      const QString &sufijo) {

@@ -20,6 +20,7 @@
 // Every kind waits for the file "adelante" in the company folder before saving, so that
 // every desk starts at the same moment; all but alta and emite first write listo_<desk>. Message boxes are answered and printed.
 #include "app/mensajes.h"
+#include "comun/emitida_prueba.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "data/importe.h"
@@ -70,21 +71,6 @@ std::unique_ptr<frmAltaFacturas> abre(const QString &modo, const QString &codigo
         QApplication::setActiveWindow(f.get());
         QTest::qWaitForWindowActive(f.get());
     }
-    return f;
-}
-
-// An issued invoice of one line at 21 % to customer 1, due at 30 and 60 days.
-facturacion::FacturaEmitida emitida(const QString &numero, Importe precio) {
-    facturacion::FacturaEmitida f;
-    f.serie = "A-";
-    f.numero = numero;
-    f.fecha = QDate(2026, 3, 1);
-    f.codgeneral = 1;
-    f.nombre_cliente = "TALLERES SUR SA";
-    f.idpago = 3;
-    f.bases[0].idtipo = 3;
-    f.bases[0].porcentaje = 21;
-    f.lineas << facturacion::Linea{0, 1, "Revisión", precio.a_double(), 1, QVariant(), 3, {}};
     return f;
 }
 
@@ -177,7 +163,8 @@ int main(int argc, char **argv) {
         for (int i = 1; i <= n; ++i) {
             // begun with the number the editor would propose, saved a moment later
             const Importe precio = Importe::centimos(10000 + 2 * (37 * i + puesto.toInt()));
-            facturacion::FacturaEmitida f = emitida(facturacion::siguiente_numero(conexion, "A-"), precio);
+            facturacion::FacturaEmitida f =
+                emitida_de_prueba(facturacion::siguiente_numero(conexion, "A-"), precio.a_double());
             f.numero_propuesto = true;
             if (!sin_rechazo([&] { facturacion::guarda(conexion, f); })) {
                 ++fallos;
@@ -193,7 +180,7 @@ int main(int argc, char **argv) {
     if (modo == "numera" || modo == "anula") {
         const QString dato = QString::fromLocal8Bit(argv[4]);
         listo_y_espera(puesto);
-        facturacion::FacturaEmitida f = emitida(dato, Importe::centimos(5000));
+        facturacion::FacturaEmitida f = emitida_de_prueba(dato, 50);
         const bool si = sin_rechazo([&] {
             if (modo == "numera")
                 facturacion::guarda(conexion, f);

@@ -2,11 +2,11 @@
 // processes, the same invoice edited from two desks, and a company file copied to the server.
 // These need the server (the _pg run inside pg_virtualenv): a company file on a shared
 // folder is not meant for several desks at once, so the file run skips them.
+#include "comun/emitida_prueba.h"
 #include "comun/entorno.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "data/servidor.h"
-#include "facturacion/factura.h"
 #include "generador.h"
 #include "registros/registro.h"
 
@@ -47,6 +47,29 @@ QString una_fila(QSqlDatabase db, const QString &sql) {
     for (int i = 0; i < q.record().count(); ++i)
         r << q.value(i).toString();
     return r.join('|');
+}
+
+// Desks 200 and 300 started on the same thing and told to go once both are ready: one saves,
+// the other is refused with a message holding rechazo. ganador: the desk that saved.
+void uno_gana(const Entorno &e, const QString &ruta, const QString &modo, const QString &dato,
+              const QString &rechazo, QString &ganador) {
+    auto a = arranca_puesto(e, ruta, {modo, dato, "200"});
+    auto b = arranca_puesto(e, ruta, {modo, dato, "300"});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(ruta + "listo_200") && QFile::exists(ruta + "listo_300"),
+                              qPrintable(a->readAllStandardOutput() + a->readAllStandardError() +
+                                         b->readAllStandardOutput() + b->readAllStandardError()),
+                              60000);
+    crea_fichero(ruta + "adelante");
+    QVERIFY(a->waitForFinished(60000));
+    QVERIFY(b->waitForFinished(60000));
+    const QString salida_a = QString::fromUtf8(a->readAllStandardOutput());
+    const QString salida_b = QString::fromUtf8(b->readAllStandardOutput());
+    QVERIFY2(a->exitStatus() == QProcess::NormalExit && b->exitStatus() == QProcess::NormalExit,
+             qPrintable(salida_a + a->readAllStandardError() + salida_b + b->readAllStandardError()));
+    QCOMPARE(QSet<int>({a->exitCode(), b->exitCode()}), QSet<int>({0, 3}));
+    const QString dicho = a->exitCode() == 3 ? salida_a : salida_b;
+    QVERIFY2(dicho.contains(rechazo), qPrintable(dicho));
+    ganador = a->exitCode() == 0 ? "200" : "300";
 }
 
 } // namespace
@@ -124,21 +147,12 @@ void tst_servidor::edicion_de_dos_puestos_se_detecta() {
                      "1, 1, 0)");
     conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, fecha, "
                      "vencimiento, cantidad) values (1, 1, 'F', 'recibida', 1, '2026-03-10', '2026-03-10', 121)");
-    auto a = arranca_puesto(e, ruta, {"edita", "1", "200"});
-    auto b = arranca_puesto(e, ruta, {"edita", "1", "300"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ruta + "listo_200") && QFile::exists(ruta + "listo_300"), 60000);
-    crea_fichero(ruta + "adelante");
-    QVERIFY(a->waitForFinished(60000));
-    QVERIFY(b->waitForFinished(60000));
-    const QString salida_a = QString::fromUtf8(a->readAllStandardOutput());
-    const QString salida_b = QString::fromUtf8(b->readAllStandardOutput());
     // one desk saves; the other is told, and writes nothing
-    QVERIFY2(a->exitStatus() == QProcess::NormalExit && b->exitStatus() == QProcess::NormalExit,
-             qPrintable(salida_a + a->readAllStandardError() + salida_b + b->readAllStandardError()));
-    QCOMPARE(QSet<int>({a->exitCode(), b->exitCode()}), QSet<int>({0, 3}));
-    const QString rechazo = a->exitCode() == 3 ? salida_a : salida_b;
-    QVERIFY2(rechazo.contains("Otro puesto ha cambiado o borrado esta factura"), qPrintable(rechazo));
-    const int ganador = a->exitCode() == 0 ? 200 : 300;
+    QString desk;
+    uno_gana(e, ruta, "edita", "1", "Otro puesto ha cambiado o borrado esta factura", desk);
+    if (QTest::currentTestFailed())
+        return;
+    const int ganador = desk.toInt();
     QCOMPARE(conexion.escalar("select total from facturas where idfactura = 1").toDouble(), double(ganador));
     QCOMPARE(conexion.escalar("select sum(cantidad) from pagos_pendientes where idfactura = 1 and tipo = 'F'").toDouble(),
              double(ganador));
@@ -238,35 +252,14 @@ void tst_servidor::dos_puestos_con_la_misma_emitida() {
         registros::fija_modo_verifactu(conexion, false);
     QString dato = "B-0001";
     if (modo != "numera") {
-        facturacion::FacturaEmitida f;
-        f.serie = "A-";
-        f.numero = "A-0001";
-        f.fecha = QDate(2026, 3, 1);
-        f.codgeneral = 1;
-        f.idpago = 3;
-        f.bases[0].idtipo = 3;
-        f.bases[0].porcentaje = 21;
-        f.lineas << facturacion::Linea{0, 1, "Revisión", 80, 1, QVariant(), 3, {}};
+        facturacion::FacturaEmitida f = emitida_de_prueba("A-0001", 80);
         facturacion::guarda(conexion, f);
         dato = QString::number(f.id);
     }
-    auto a = arranca_puesto(e, ruta, {modo, dato, "200"});
-    auto b = arranca_puesto(e, ruta, {modo, dato, "300"});
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(ruta + "listo_200") && QFile::exists(ruta + "listo_300"),
-                              qPrintable(a->readAllStandardOutput() + a->readAllStandardError() +
-                                         b->readAllStandardOutput() + b->readAllStandardError()),
-                              60000);
-    crea_fichero(ruta + "adelante");
-    QVERIFY(a->waitForFinished(60000));
-    QVERIFY(b->waitForFinished(60000));
-    const QString salida_a = QString::fromUtf8(a->readAllStandardOutput());
-    const QString salida_b = QString::fromUtf8(b->readAllStandardOutput());
-    QVERIFY2(a->exitStatus() == QProcess::NormalExit && b->exitStatus() == QProcess::NormalExit,
-             qPrintable(salida_a + a->readAllStandardError() + salida_b + b->readAllStandardError()));
-    QCOMPARE(QSet<int>({a->exitCode(), b->exitCode()}), QSet<int>({0, 3}));
-    const QString dicho = a->exitCode() == 3 ? salida_a : salida_b;
-    QVERIFY2(dicho.contains(rechazo), qPrintable(dicho));
-    const QString ganador = a->exitCode() == 0 ? "200" : "300";
+    QString ganador;
+    uno_gana(e, ruta, modo, dato, rechazo, ganador);
+    if (QTest::currentTestFailed())
+        return;
 
     // one invoice, with its one line, VAT-book row and two due items
     QCOMPARE(conexion.escalar("select count(*) from emision_facturas").toInt(), 1);
