@@ -376,6 +376,8 @@ void apertura(Figura &f, int corridas) {
     const QString anyo = indice.escalar("select ejercicio from empresas where abierta = true").toString();
     const QString siguiente = QString::number(anyo.toInt() + 1);
     const QString carpeta = ruta_empresa.chopped(5) + siguiente;
+    // the program pauses a second on a file only
+    const double pausa_ms = en_servidor() ? 0 : 1000;
     for (int i = 0; i < corridas; ++i) {
         const QString copia = QDir::tempPath() + "/bench_escala_apertura.mdb";
         QFile::remove(copia);
@@ -391,7 +393,7 @@ void apertura(Figura &f, int corridas) {
             QElapsedTimer t;
             t.start();
             c.cmdaceptar->click();
-            f.programa.push_back(ms(t) - 1000);   // the program's own one-second pause left out
+            f.programa.push_back(ms(t) - pausa_ms);   // the program's own pause left out
             f.cpu.push_back(cpu_ms() - cpu);
         }
         conexion.open(cadena_conexion);
@@ -400,7 +402,7 @@ void apertura(Figura &f, int corridas) {
             servidor::borra_esquema(bd::esquema_para(carpeta + "/"));
         indice.execute("delete from empresas where ruta = ?", {carpeta + "/"});
     }
-    f.nota = "sin la pausa de 1 s";
+    f.nota = pausa_ms > 0 ? "sin la pausa de 1 s" : "en el servidor no hay pausa";
 }
 
 // "Copiar empresa al servidor" of the company open in the program folder's files, timed; the
