@@ -37,11 +37,19 @@ qint64 siguiente_id_libro(bd::Conexion &cn) {
 
 void guarda_lineas(bd::Conexion &cn, const FacturaEmitida &f) {
     cn.execute("delete from lineasfac where idfactura=?", {f.id});
-    for (const Linea &l : f.lineas)
-        cn.execute("insert into lineasfac (idlinea, idfactura, linea, Descripcion, precio, cantidad, dto, idiva, "
-                   "total) values (?,?,?,?,?,?,?,?,?)",
-                   {nulo_si_cero(l.idlinea), f.id, l.numero, l.descripcion, l.precio, l.cantidad, l.dto, l.idiva,
-                    l.importe.a_double()});
+    for (const Linea &l : f.lineas) {
+        const QVariantList valores{f.id,  l.numero, l.descripcion, l.precio, l.cantidad,
+                                   l.dto, l.idiva,  l.importe.a_double()};
+        // A new line leaves its id to the engine: a server's identity column takes no null.
+        if (l.idlinea == 0)
+            cn.execute("insert into lineasfac (idfactura, linea, Descripcion, precio, cantidad, dto, idiva, total) "
+                       "values (?,?,?,?,?,?,?,?)",
+                       valores);
+        else
+            cn.execute("insert into lineasfac (idlinea, idfactura, linea, Descripcion, precio, cantidad, dto, idiva, "
+                       "total) values (?,?,?,?,?,?,?,?,?)",
+                       QVariantList{l.idlinea} + valores);
+    }
 }
 
 void guarda_libro(bd::Conexion &cn, FacturaEmitida &f) {
@@ -226,7 +234,25 @@ FacturaEmitida lee(bd::Conexion &cn, qint64 id) {
     for (BaseIva &b : f.bases)
         b.con_lineas = std::any_of(f.lineas.cbegin(), f.lineas.cend(),
                                    [&b](const Linea &l) { return b.idtipo != 0 && l.idiva == b.idtipo; });
+    f.firma = firma(cn, id);
     return f;
+}
+
+QString firma(bd::Conexion &cn, qint64 id, bool bloquea) {
+    QString r = cn.firma_fila("emision_facturas", "idfactura", id, bloquea);
+    if (r.isEmpty())
+        return r;
+    bd::Recordset rs("select * from lineasfac where idfactura=" + QString::number(id) + " order by idlinea", cn,
+                     bd::Cursor::SoloAvance);
+    for (; !rs.EOF_(); rs.MoveNext())
+        for (int i = 0; i < rs.campos(); ++i)
+            r += QChar(0x1e) + rs.texto(rs.nombre_campo(i));
+    return r;
+}
+
+QString texto_cambiada() {
+    return "Otro puesto ha cambiado o borrado esta factura mientras la tenía abierta. No se ha guardado nada: "
+           "ciérrela y vuelva a abrirla para ver los datos actuales.";
 }
 
 qint64 siguiente_id(bd::Conexion &cn) {
@@ -246,6 +272,8 @@ bool cobrada(bd::Conexion &cn, qint64 id) { return hay_pagos(cn, id, "emitida");
 
 void anula(bd::Conexion &cn, qint64 id, const QString &motivo) {
     bd::Transaccion t(cn);
+    // A second desk annulling at once finds it annulled.
+    cn.reserva_numeracion();
     const FacturaEmitida f = lee(cn, id);
     if (f.anulada)
         throw Rechazo("La factura ya está anulada.");
@@ -301,6 +329,10 @@ void guarda(bd::Conexion &cn, FacturaEmitida &f) {
         f.nombre_emisor = cn.escalar("select nombre from empresas").toString().trimmed();
 
     bd::Transaccion t(cn);
+    // Every number below is read after the other desks' saves have ended.
+    cn.reserva_numeracion();
+    if (!f.firma.isEmpty() && firma(cn, f.id, true) != f.firma)
+        throw bd::ErrorBD(bd::ErrorConcurrencia, texto_cambiada());
     if (f.id == 0)
         f.id = siguiente_id(cn);
     if (f.id > IdMaximo)
@@ -319,6 +351,8 @@ void guarda(bd::Conexion &cn, FacturaEmitida &f) {
         f.bases[0].idfactura_libro = antes.valor("idfactura1").toLongLong();
         f.bases[1].idfactura_libro = antes.valor("idfactura2").toLongLong();
     }
+    if (nueva && f.numero_propuesto)
+        f.numero = siguiente_numero(cn, f.serie);
     // An invoice number is used once: by no other issued invoice, whichever editor booked it.
     const bool repetido =
         cn.escalar("select count(*) from emision_facturas where numfactura=? and idfactura<>?", {f.numero, f.id})

@@ -70,6 +70,13 @@ struct FacturaEmitida {
     // A rectifying invoice: the invoice it rectifies and how.
     Rectificacion rectificacion = Rectificacion::Ninguna;
     qint64 rectificada = 0;
+    // A new invoice whose number is the one proposed for its series, not one typed: it gets
+    // the next number of the series when it is saved, as another desk may have taken the
+    // proposed one meanwhile.
+    bool numero_propuesto = false;
+    // The stored invoice as it was read for editing (firma()); saving refuses it when
+    // another desk has changed or deleted it since. Empty for a new invoice.
+    QString firma;
 };
 
 // Line amounts, each base's base (the sum of its rounded line amounts), VAT quota,
@@ -84,12 +91,18 @@ public:
     QString texto() const { return QString::fromUtf8(what()); }
 };
 
-// The stored invoice; throws bd::ErrorBD when it does not exist.
+// The stored invoice, with its firma; throws bd::ErrorBD when it does not exist.
 FacturaEmitida lee(bd::Conexion &cn, qint64 id);
 // A line from the current row of a recordset on lineasfac (or a table of its columns).
 Linea linea_de(const bd::Recordset &rs);
 // The lines of a stored invoice, in their order.
 QVector<Linea> lee_lineas(bd::Conexion &cn, qint64 id);
+
+// The stored invoice (header and lines) as one text, empty when there is none. With
+// bloquea, inside a transaction, its header stays locked on the server until the commit.
+QString firma(bd::Conexion &cn, qint64 id, bool bloquea = false);
+// "Otro puesto ha cambiado o borrado esta factura...": an invoice saved over another desk's change.
+QString texto_cambiada();
 
 // The id a new invoice gets: after every issued invoice and every issued due item.
 qint64 siguiente_id(bd::Conexion &cn);
@@ -100,7 +113,10 @@ QString texto_sin_ids();
 
 // Writes the invoice in one transaction: its lines, one VAT-book row per base with
 // lines, the header and the due schedule (and, on its first save, its billing
-// record). A new invoice (id 0 or not stored yet) gets an id. Refuses (Rechazo) an
+// record). A new invoice (id 0 or not stored yet) gets an id. Desks saving at once on
+// a server take turns, so that ids, numbers and the records' chain stay unique and in
+// order; an invoice another desk changed since it was read is refused with
+// bd::ErrorConcurrencia. Refuses (Rechazo) an
 // invoice with a collection, a number already used, a changed number of a recorded
 // invoice, or an amount beyond what the program holds. Nothing is written when it
 // throws.

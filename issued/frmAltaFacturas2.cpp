@@ -193,7 +193,7 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     // A new invoice takes the next number of the series it is given.
     connect(txtserie, &QLineEdit::editingFinished, this, [this] {
         if (!edicion() && !solo_lectura_)
-            txtnumfac->setText(facturacion::siguiente_numero(conexion, txtserie->text().trimmed()));
+            propone_numero(txtserie->text().trimmed());
     });
     connect(cmdbuscageneral, &QPushButton::clicked, this, &frmAltaFacturas2::cmdbuscageneral_Click);
     connect(cmdanadirgeneral, &QPushButton::clicked, this, &frmAltaFacturas2::cmdanadirgeneral_Click);
@@ -240,7 +240,11 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     setFixedSize(sizeHint());
 }
 
-frmAltaFacturas2::~frmAltaFacturas2() = default;
+frmAltaFacturas2::~frmAltaFacturas2() {
+    // The series field loses the focus as the children go, after this editor's own members:
+    // nothing is proposed any more.
+    disconnect(txtserie, nullptr, this, nullptr);
+}
 
 QWidget *frmAltaFacturas2::crea_base(int b, const QString &nombre_rejilla, const QString &nombre_barra,
                                      const QString &sufijo) {
@@ -506,7 +510,7 @@ void frmAltaFacturas2::carga_nueva() {
     }
     borrador_ = std::make_unique<BorradorLineas>(conexion, id_, true);
     txtserie->setText(facturacion::ultima_serie(conexion));
-    txtnumfac->setText(facturacion::siguiente_numero(conexion, txtserie->text()));
+    propone_numero(txtserie->text());
     txtcodigo->setText(QString::number(id_));
     chkpagada->setEnabled(true);
     DTPfecha->setDate(QDate::currentDate());
@@ -527,6 +531,7 @@ void frmAltaFacturas2::carga_edicion() {
         puede_abrirse_ = false;
         return;
     }
+    firma_ = facturacion::firma(conexion, id_);
     txtserie->setText(rs.texto("serie"));
     txtnumfac->setText(rs.texto("numfactura"));
     txtcodgeneral->setText(rs.texto("codgeneral"));
@@ -658,6 +663,8 @@ facturacion::FacturaEmitida frmAltaFacturas2::construye() const {
         f.lineas = borrador_->lineas();
     if (!edicion() && chkpagada->isChecked())
         f.cobrada_el = DTPpagada->date();
+    f.numero_propuesto = !edicion() && !numero_propuesto_.isEmpty() && f.numero == numero_propuesto_;
+    f.firma = firma_;
     return f;
 }
 
@@ -876,7 +883,13 @@ bool frmAltaFacturas2::guarda() {
     }
     id_ = f.id;
     txtcodigo->setText(QString::number(id_));
+    txtnumfac->setText(f.numero);
     return true;
+}
+
+void frmAltaFacturas2::propone_numero(const QString &serie) {
+    numero_propuesto_ = facturacion::siguiente_numero(conexion, serie);
+    txtnumfac->setText(numero_propuesto_);
 }
 
 void frmAltaFacturas2::cmdanular_Click() {
@@ -935,7 +948,7 @@ void frmAltaFacturas2::prepara_rectificativa(const facturacion::FacturaEmitida &
     rectificada_ = original.id;
     lbltitulo->setText("  FACTURA RECTIFICATIVA DE " + original.numero);
     txtserie->setText(original.serie);
-    txtnumfac->setText(facturacion::siguiente_numero(conexion, original.serie));
+    propone_numero(original.serie);
     txtcodgeneral->setText(QString::number(original.codgeneral));
     busca_general();
     const int pago = combovenc->findText(desc_formapago(original.idpago));

@@ -117,6 +117,9 @@ private:
     facturacion::FacturaEmitida construye() const;
     // Every field, line and button that could change the invoice is locked.
     void bloquea(const QString &motivo);
+    // The next number of the series in the number field; kept, so that saving knows the
+    // user left it as proposed.
+    void propone_numero(const QString &serie);
 
     Base bases_[2];
     std::unique_ptr<BorradorLineas> borrador_;
@@ -130,6 +133,8 @@ private:
     bool cerrando_ = false;
     bool guardada_ = false;
     qint64 id_ = 0;
+    QString numero_propuesto_;
+    QString firma_;   // the stored invoice as it was opened for editing
 };
 
 // What a rectifying invoice is (R1–R4, or R5 for a simplified invoice) and how it

@@ -477,9 +477,7 @@ void frmAltaFacturas::guarda() {
     bd::Transaccion t(conexion);
     if (edicion()) {
         if (conexion.firma_fila("facturas", "Idfactura", id_, true) != firma_)
-            throw bd::ErrorBD(bd::ErrorConcurrencia,
-                              "Otro puesto ha cambiado o borrado esta factura mientras la tenía abierta. No se ha "
-                              "guardado nada: ciérrela y vuelva a abrirla para ver los datos actuales.");
+            throw bd::ErrorBD(bd::ErrorConcurrencia, facturacion::texto_cambiada());
         const int filas = conexion.execute("update facturas set Numfactura=?, Codgeneral=?, Fecha=?, Baseimp=?, "
                                            "Idtipoiva=?, IVA=?, Total=?, Tipo=?, retencion=?, idpago=?, "
                                            "Asiento=NULL, cuenta=0 where Idfactura=?",

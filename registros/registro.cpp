@@ -314,6 +314,9 @@ QString calcula_huella(const Registro &r) {
 std::optional<Registro> registra_alta(bd::Conexion &cn, const DatosAlta &datos) {
     if (!modo_verifactu(cn))
         return std::nullopt;
+    // Desks recording at once on a server take turns: each chains to the record the one
+    // before it wrote, never two to the same one.
+    cn.reserva_numeracion();
     comprueba_id(datos.id);
     if (datos.desglose.isEmpty() || datos.desglose.size() > 12)
         throw ErrorRegistro("El desglose de la factura debe tener entre una y doce líneas.");
@@ -332,6 +335,7 @@ std::optional<Registro> registra_alta(bd::Conexion &cn, const DatosAlta &datos) 
 std::optional<Registro> registra_anulacion(bd::Conexion &cn, const DatosAnulacion &datos) {
     if (!modo_verifactu(cn))
         return std::nullopt;
+    cn.reserva_numeracion();
     comprueba_id(datos.id);
     const std::optional<Tipo> previo = ultimo_de(cn, datos.id);
     if (previo == Tipo::Anulacion)
@@ -385,6 +389,9 @@ std::optional<Registro> lee(bd::Conexion &cn, qint64 numero) {
 }
 
 QList<Registro> lee_desde(bd::Conexion &cn, qint64 desde, int maximo) {
+    // All of them without a limit: the server takes no negative one.
+    if (maximo < 0)
+        return lee_consulta(cn, "SELECT * FROM registros_facturacion WHERE numero > ? ORDER BY numero", {desde});
     return lee_consulta(cn, "SELECT * FROM registros_facturacion WHERE numero > ? ORDER BY numero LIMIT ?",
                         {desde, maximo});
 }

@@ -1,21 +1,28 @@
 // What the user waits for on a large generated company, measured inside the real main
-// window and paired with the sqlite3 command-line tool (bench/escala/ejecuta.sh makes the
-// company and calls this):
+// window and paired with the engine's own command-line tool: sqlite3 on a company file,
+// psql on a company kept on a PostgreSQL server (bench/escala/ejecuta.sh makes the company
+// and calls this; ejecuta_pg.sh measures it on both engines):
 //   bench_escala PROGRAMA [--corridas N] [--solo figura,figura...]
 //       every screen opened through the main window's own menu action until its first page
 //       is painted, a typing sequence with pauses in the quick filter, every report of the
 //       large company to PDF, the opening of the next year; each figure is the median of N
-//       runs (5 by default), each run paired with sqlite3 running the same statement right
-//       before it, on the same file
+//       runs (5 by default), each run paired with sqlite3 (or psql) running the same
+//       statement right before it, on the same data
 //   bench_escala PROGRAMA --memoria
 //       peak resident memory with the largest lists fully read
-// One line per figure: "figura programa_mediana min max sqlite3_mediana razon cota veredicto".
+//   bench_escala PROGRAMA --copia-al-servidor BASEDATOS
+//       the open company of the program folder's files copied into that database of the
+//       server libpq's settings name ("Copiar empresa al servidor": every row, checked), left
+//       open there, and the program folder set to work on the server from then on
+// The engine is the program folder's ([basedatos] in ajustes.ini).
+// One line per figure: "figura programa_mediana min max cli_mediana razon cota veredicto".
 #include "app/MDIPrincipal.h"
 #include "app/arranque.h"
 #include "companies/frmcierre.h"
 #include "data/ajustes.h"
 #include "data/basedatos.h"
 #include "data/declaraciones.h"
+#include "data/servidor.h"
 #include "lists/frmlista.h"
 #include "payments/consultas_cobros.h"
 #include "payments/frmpagospendientes.h"
@@ -31,9 +38,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -54,20 +63,49 @@ double cpu_ms() {
 
 QString fichero_bd() { return ruta_empresa + "brisoltgestion.mdb"; }
 
-// sqlite3 in a fresh process, every row written out (to nowhere), as the user would run it.
+bool en_servidor() { return conexion.motor() == bd::Motor::PostgreSQL; }
+const char *cli() { return en_servidor() ? "psql" : "sqlite3"; }
+// A statement of the screens' dialect as the open company's engine runs it.
+QString traduce(const QString &sql) { return bd::traduce_sql(sql, conexion.motor()); }
+
+// What the command-line tool said when a statement failed: the figure is then no measure.
+QString fallo_cli;
+
+// sqlite3 on the company file, or psql on the company's schema, in a fresh process, every
+// row written out (to nowhere), as the user would run it.
 double cli_ms(const QString &sql, bool solo_lectura = true) {
     if (sql.isEmpty())
         return 0;
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     QStringList args;
-    if (solo_lectura)
-        args << "-readonly";
-    args << fichero_bd() << sql;
+    if (en_servidor()) {
+        // libpq's own settings, with what ajustes.ini names over them, as the program connects
+        const ajustes::Servidor s = ajustes::servidor();
+        if (!s.servidor.isEmpty())
+            args << "-h" << s.servidor;
+        if (s.puerto > 0)
+            args << "-p" << QString::number(s.puerto);
+        if (!s.usuario.isEmpty())
+            args << "-U" << s.usuario;
+        if (!s.basedatos.isEmpty())
+            args << "-d" << s.basedatos;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert("PGOPTIONS", "-c search_path=" + conexion.esquema() + ",public" +
+                                        (solo_lectura ? " -c default_transaction_read_only=on" : ""));
+        p.setProcessEnvironment(entorno);
+        args << "-X" << "-q" << "-v" << "ON_ERROR_STOP=1" << "-c" << sql;
+    } else {
+        if (solo_lectura)
+            args << "-readonly";
+        args << fichero_bd() << sql;
+    }
     QElapsedTimer t;
     t.start();
-    p.start("sqlite3", args);
+    p.start(cli(), args);
     p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fallo_cli = QString::fromLocal8Bit(p.readAllStandardError()).simplified().left(300);
     return ms(t);
 }
 
@@ -164,16 +202,20 @@ void escribe(const Figura &f) {
     const double p = mediana(f.programa), c = mediana(f.cli);
     const auto [mn, mx] = std::minmax_element(f.programa.begin(), f.programa.end());
     const bool ok = f.cumple(p, c);
-    std::printf("%s programa %.0f ms (%.0f–%.0f, %zu corridas; cpu del hilo principal %.0f ms); sqlite3 %.0f ms; "
+    std::printf("%s programa %.0f ms (%.0f–%.0f, %zu corridas; cpu del hilo principal %.0f ms); %s %.0f ms; "
                 "razon %s; cota %s: %s; carga %s%s\n",
-                qPrintable(f.nombre), p, *mn, *mx, f.programa.size(), mediana(f.cpu), c,
+                qPrintable(f.nombre), p, *mn, *mx, f.programa.size(), mediana(f.cpu), cli(), c,
                 c > 0 ? qPrintable(QString::number(p / c, 'f', 2)) : "-", qPrintable(f.cota),
                 ok ? "cumple" : "SUPERA", qPrintable(uptime()), qPrintable(f.nota.isEmpty() ? "" : "; " + f.nota));
+    if (!fallo_cli.isEmpty())
+        std::printf("%s: %s FALLÓ, su cifra no vale: %s\n", qPrintable(f.nombre), cli(), qPrintable(fallo_cli));
+    fallo_cli.clear();
     std::fflush(stdout);
 }
 
 Figura cota_cli(const QString &nombre) {
-    return {nombre, "1,5 x sqlite3 + 100 ms", [](double p, double c) { return p <= 1.5 * c + 100; }, {}, {}, {}};
+    return {nombre, QString("1,5 x %1 + 100 ms").arg(cli()), [](double p, double c) { return p <= 1.5 * c + 100; },
+            {}, {}, {}};
 }
 Figura cota_fija(const QString &nombre, double limite, const QString &texto) {
     return {nombre, texto, [limite](double p, double) { return p <= limite; }, {}, {}, {}};
@@ -196,7 +238,7 @@ void abre_pantalla(Figura &f, const char *accion, const QString &ventana, int co
         f.programa.push_back(ms(t));
         f.cpu.push_back(cpu_ms() - cpu);
         if (sql.isEmpty()) {
-            sql = bd::traduce_sql(g->origen());
+            sql = traduce(bd::en_orden_de_clave(conexion, g->origen()));
             f.cli.push_back(cli_ms(sql));
         }
     }
@@ -261,7 +303,7 @@ QString sentencias_plantilla(const QString &rpt) {
     bool en_sql = false, hija = false;
     auto cierra = [&] {
         if (!actual.trimmed().isEmpty() && !hija)
-            todo += bd::traduce_sql(QString(actual).replace("{seleccion}", "1=1")) + ";\n";
+            todo += traduce(QString(actual).replace("{seleccion}", "1=1")) + ";\n";
         actual.clear();
     };
     for (const QString &l : QString::fromUtf8(f.readAll()).split('\n')) {
@@ -306,20 +348,34 @@ void informe(Figura &f, const QString &rpt, const QString &formula, int corridas
     }
 }
 
-// The CLI's year opening: a copy through the engine, the old invoices out and the due items
+// What the CLI's year opening does to the copy n: the old invoices out and the due items
 // paid in full removed with their payments.
+QString apertura_borrados(const QString &n) {
+    return QString("delete from n.facturas; delete from n.emision_facturas; delete from n.lineasfac;"
+                   "create temp table pagados as select f.idpendiente, f.idfactura, f.idorden, f.tipofactura"
+                   " from n.pagos_pendientes f join (select idfactura, idorden, tipofactura,"
+                   " sum(cast(round(cantidad * 100) as integer)) as c from n.pagos_pendientes where tipo = 'P'"
+                   " group by idfactura, idorden, tipofactura) p using (idfactura, idorden, tipofactura)"
+                   " where f.tipo = 'F' and p.c = cast(round(f.cantidad * 100) as integer);"
+                   "delete from n.pagos_pendientes where tipo = 'P' and (idfactura, idorden, tipofactura) in"
+                   " (select idfactura, idorden, tipofactura from pagados);"
+                   "delete from n.pagos_pendientes where idpendiente in (select idpendiente from pagados);"
+                   "update n.pagos_pendientes set asiento = asiento + 1;")
+        .replace("n.", n + ".");
+}
+
+// sqlite3: a copy of the file through the engine. psql: a new schema holding a copy of every
+// table, undone at the end as the program's own opening is undone after it.
 QString apertura_cli(const QString &copia) {
-    return "vacuum into '" + copia + "'; attach '" + copia + "' as n; begin;"
-           "delete from n.facturas; delete from n.emision_facturas; delete from n.lineasfac;"
-           "create temp table pagados as select f.idpendiente, f.idfactura, f.idorden, f.tipofactura"
-           " from n.pagos_pendientes f join (select idfactura, idorden, tipofactura,"
-           " sum(cast(round(cantidad * 100) as integer)) as c from n.pagos_pendientes where tipo = 'P'"
-           " group by idfactura, idorden, tipofactura) p using (idfactura, idorden, tipofactura)"
-           " where f.tipo = 'F' and p.c = cast(round(f.cantidad * 100) as integer);"
-           "delete from n.pagos_pendientes where tipo = 'P' and (idfactura, idorden, tipofactura) in"
-           " (select idfactura, idorden, tipofactura from pagados);"
-           "delete from n.pagos_pendientes where idpendiente in (select idpendiente from pagados);"
-           "update n.pagos_pendientes set asiento = asiento + 1; commit;";
+    if (!en_servidor())
+        return "vacuum into '" + copia + "'; attach '" + copia + "' as n; begin;" + apertura_borrados("n") + "commit;";
+    QSqlQuery q(conexion.db());
+    q.exec("select table_name from information_schema.tables where table_schema = current_schema() and "
+           "table_type = 'BASE TABLE'");
+    QString sql = "begin; create schema bench_apertura;";
+    while (q.next())
+        sql += QString("create table bench_apertura.%1 as table %1;").arg(q.value(0).toString());
+    return sql + apertura_borrados("bench_apertura") + "rollback;";
 }
 
 // The next year opened and taken away again, so that every run opens the same year.
@@ -330,6 +386,8 @@ void apertura(Figura &f, int corridas) {
     const QString anyo = indice.escalar("select ejercicio from empresas where abierta = true").toString();
     const QString siguiente = QString::number(anyo.toInt() + 1);
     const QString carpeta = ruta_empresa.chopped(5) + siguiente;
+    // the program pauses a second on a file only
+    const double pausa_ms = en_servidor() ? 0 : 1000;
     for (int i = 0; i < corridas; ++i) {
         const QString copia = QDir::tempPath() + "/bench_escala_apertura.mdb";
         QFile::remove(copia);
@@ -345,14 +403,58 @@ void apertura(Figura &f, int corridas) {
             QElapsedTimer t;
             t.start();
             c.cmdaceptar->click();
-            f.programa.push_back(ms(t) - 1000);   // the program's own one-second pause left out
+            f.programa.push_back(ms(t) - pausa_ms);   // the program's own pause left out
             f.cpu.push_back(cpu_ms() - cpu);
         }
         conexion.open(cadena_conexion);
         QDir(carpeta).removeRecursively();
+        if (en_servidor())
+            servidor::borra_esquema(bd::esquema_para(carpeta + "/"));
         indice.execute("delete from empresas where ruta = ?", {carpeta + "/"});
     }
-    f.nota = "sin la pausa de 1 s";
+    f.nota = pausa_ms > 0 ? "sin la pausa de 1 s" : "en el servidor no hay pausa";
+}
+
+// "Copiar empresa al servidor" of the company open in the program folder's files, timed; the
+// company is left open on the server and the folder set to work there.
+int copia_al_servidor(const QString &basedatos) {
+    QString ruta, nombre, ejercicio;
+    {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        bd::Recordset rs("select * from empresas where abierta = true", indice, bd::Cursor::SoloAvance);
+        if (rs.EOF_()) {
+            std::fprintf(stderr, "no hay ninguna empresa abierta en la carpeta\n");
+            return 1;
+        }
+        ruta = rs.texto("ruta");
+        nombre = rs.texto("Nombre");
+        ejercicio = rs.texto("ejercicio");
+    }
+    ajustes::fija("basedatos/motor", "postgresql");
+    ajustes::fija("basedatos/basedatos", basedatos);
+    servidor::prepara(ajustes::carpeta_recursos() + "mantenimiento.mdb");
+    const QString esquema = bd::esquema_para(ruta);
+    const double cpu = cpu_ms();
+    QElapsedTimer t;
+    t.start();
+    const QList<servidor::Recuento> r = servidor::copia_fichero(ruta + "brisoltgestion.mdb", esquema, nombre, ruta,
+                                                                ejercicio);
+    const double total = ms(t);
+    const double cpu_total = cpu_ms() - cpu;
+    qint64 filas = 0;
+    for (const servidor::Recuento &c : r)
+        filas += c.filas;
+    bd::Conexion indice;
+    indice.open(cadena_indice());
+    indice.execute("update empresas set abierta = 0");
+    indice.execute("update empresas set abierta = 1 where ruta = ?", {ruta});
+    std::printf("copia_al_servidor programa %.0f ms (cpu del hilo principal %.0f ms); %lld tablas, %lld filas, "
+                "filas e importes comprobados por el programa; carga %s\n",
+                total, cpu_total, static_cast<long long>(r.size()), static_cast<long long>(filas),
+                qPrintable(uptime()));
+    std::printf("esquema %s\n", qPrintable(esquema));
+    return 0;
 }
 
 double vmhwm_mb() {
@@ -384,6 +486,8 @@ int main(int argc, char **argv) {
     const auto cierra = qScopeGuard([] { conexion.close(); });
 
     try {
+        if (int i = args.indexOf("--copia-al-servidor"); i > 0 && i + 1 < args.size())
+            return copia_al_servidor(args[i + 1]);
         {
             bd::Conexion indice;
             indice.open(cadena_indice());
@@ -487,8 +591,16 @@ int main(int argc, char **argv) {
                                  Informe{"todos_de_cobro_pdf", "todoscobro.rpt", partes}})
             if (quiere(i.figura)) {
                 Figura f = cota_fija(i.figura, 10000, "10 s");
-                informe(f, i.rpt, i.formula, corridas);
-                escribe(f);
+                // one report that cannot be made leaves the others and the opening to measure
+                try {
+                    informe(f, i.rpt, i.formula, corridas);
+                    escribe(f);
+                } catch (const informes::ErrorInforme &e) {
+                    std::printf("%s sin medir: %s\n", i.figura, qPrintable(e.mensaje().simplified()));
+                } catch (const bd::ErrorBD &e) {
+                    std::printf("%s sin medir: %s\n", i.figura, qPrintable(e.descripcion().simplified()));
+                }
+                std::fflush(stdout);
             }
 
         // last: it closes and reopens the company connection

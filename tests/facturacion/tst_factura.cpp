@@ -47,6 +47,9 @@ private Q_SLOTS:
     void fallo_no_deja_nada();
     void rechazos();
     void edicion_reescribe();
+    void cambiada_desde_que_se_leyo_data();
+    void cambiada_desde_que_se_leyo();
+    void numero_propuesto_ya_usado();
 
 private:
     std::unique_ptr<Entorno> e_;
@@ -104,8 +107,14 @@ void tst_factura::guarda_y_lee() {
 }
 
 void tst_factura::fallo_no_deja_nada() {
-    conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
-                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    if (Entorno::en_servidor())
+        conexion.ejecuta_guion("CREATE FUNCTION falla() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'disco lleno'; END $$; "
+                               "CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
+                               "FOR EACH ROW EXECUTE FUNCTION falla();");
+    else
+        conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
+                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
     FacturaEmitida f = ejemplo("A-2026/001");
     QVERIFY_THROWS_EXCEPTION(bd::ErrorBD, guarda(conexion, f));
     for (const char *tabla : {"lineasfac", "facturas", "emision_facturas", "pagos_pendientes"})
@@ -160,6 +169,73 @@ void tst_factura::edicion_reescribe() {
     QCOMPARE(conexion.escalar("select min(idlinea) from lineasfac").toLongLong(), 1);
     QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 1);
     QCOMPARE(importe(conexion.escalar("select cantidad from pagos_pendientes")), QString("598,5"));
+}
+
+void tst_factura::cambiada_desde_que_se_leyo_data() {
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<int>("lineas");
+    QTest::newRow("la cabecera") << "update emision_facturas set fecha='2026-03-02'" << 3;
+    QTest::newRow("una línea") << "update lineasfac set Descripcion='Otra' where linea=2" << 3;
+    QTest::newRow("una línea menos") << "delete from lineasfac where linea=3" << 2;
+    // saved again it would come back as a new invoice
+    QTest::newRow("borrada") << "delete from emision_facturas" << 3;
+}
+
+// What another desk changed after this one read the invoice is not overwritten: the save is
+// refused as a conflict and writes nothing.
+void tst_factura::cambiada_desde_que_se_leyo() {
+    QFETCH(QString, cambio);
+    QFETCH(int, lineas);
+    FacturaEmitida f = ejemplo("A-2026/001");
+    guarda(conexion, f);
+    FacturaEmitida leida = lee(conexion, f.id);
+    conexion.execute(cambio);
+    const qint64 cabeceras = cuenta("select count(*) from emision_facturas");
+    leida.numero = "A-2026/077";
+    leida.lineas.removeFirst();
+    try {
+        guarda(conexion, leida);
+        QFAIL("guardada");
+    } catch (const bd::ErrorBD &e) {
+        QCOMPARE(e.numero(), int(bd::ErrorConcurrencia));
+        QVERIFY2(e.descripcion().contains("Otro puesto ha cambiado o borrado esta factura"), qPrintable(e.descripcion()));
+    }
+    QCOMPARE(cuenta("select count(*) from emision_facturas"), cabeceras);
+    QCOMPARE(cuenta("select count(*) from lineasfac"), lineas);
+    QCOMPARE(cuenta("select count(*) from facturas where numfactura='A-2026/077'"), 0);
+    // read again, it saves
+    if (cabeceras > 0) {
+        FacturaEmitida otra = lee(conexion, f.id);
+        otra.numero = "A-2026/077";
+        guarda(conexion, otra);
+        QCOMPARE(conexion.escalar("select numfactura from emision_facturas").toString(), QString("A-2026/077"));
+    }
+}
+
+// A number left as proposed goes on to the next free one when another desk took it; a number
+// typed is the user's and is refused.
+void tst_factura::numero_propuesto_ya_usado() {
+    FacturaEmitida primera = ejemplo("A-2026/0001");
+    guarda(conexion, primera);
+    const QString propuesto = siguiente_numero(conexion, "A-2026/");
+    QCOMPARE(propuesto, QString("A-2026/0002"));
+    FacturaEmitida de_otro = ejemplo(propuesto);
+    guarda(conexion, de_otro);
+
+    FacturaEmitida tecleada = ejemplo(propuesto);
+    QVERIFY_THROWS_EXCEPTION(Rechazo, guarda(conexion, tecleada));
+    FacturaEmitida nueva = ejemplo(propuesto);
+    nueva.numero_propuesto = true;
+    guarda(conexion, nueva);
+    QCOMPARE(nueva.numero, QString("A-2026/0003"));
+    QCOMPARE(conexion.escalar("select numfactura from emision_facturas where idfactura=?", {nueva.id}).toString(),
+             QString("A-2026/0003"));
+    QCOMPARE(cuenta("select count(distinct numfactura) from emision_facturas"), 3);
+    // an invoice edited keeps its number
+    FacturaEmitida editada = lee(conexion, primera.id);
+    editada.numero_propuesto = true;
+    guarda(conexion, editada);
+    QCOMPARE(editada.numero, QString("A-2026/0001"));
 }
 
 QTEST_GUILESS_MAIN(tst_factura)

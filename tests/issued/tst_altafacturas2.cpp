@@ -2,6 +2,7 @@
 // from the combos, lines typed into the grids' new-record rows, the lines toolbars,
 // Aceptar and Cancelar; then the rows in lineasfac, facturas, emision_facturas and
 // pagos_pendientes.
+#include "comun/emitida_prueba.h"
 #include "issued/pruebas_emision.h"
 #include "registros/registro.h"
 #include "parties/frmAltaGenerales.h"
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void cancelar_deja_la_base_intacta();
     void un_enter_guarda_la_linea();
     void importe_de_linea_demasiado_grande();
+    void numero_tomado_por_otro_puesto();
+    void cambiada_por_otro_puesto();
 
 private:
     std::unique_ptr<Entorno> e_;
@@ -891,6 +894,53 @@ void tst_altafacturas2::importe_de_linea_demasiado_grande() {
     QVERIFY(!e_->textos().isEmpty());
     QCOMPARE(cuenta("select count(*) from emision_facturas"), 0);
     QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 0);
+}
+
+// Another desk saves an invoice with the number this editor proposed: the invoice left with
+// the proposed number is saved with the next one, and the editor shows it.
+void tst_altafacturas2::numero_tomado_por_otro_puesto() {
+    auto f = abre("AÑADIR");
+    teclea_y_sal(f->txtserie, "A-");
+    QCOMPARE(f->txtnumfac->text(), QString("A-0001"));
+    teclea_y_sal(f->txtcodgeneral, "1");
+    elige_tipo(f.get(), 1, kIva21);
+    teclea_linea(f.get(), 1, "", "Uno", "100", "1");
+    facturacion::FacturaEmitida otra = emitida_de_prueba("A-0001", 50, "De otro puesto");
+    facturacion::guarda(conexion, otra);
+
+    acepta(f.get());
+    QCOMPARE(f->result(), int(QDialog::Accepted));
+    QVERIFY2(e_->textos().isEmpty(), qPrintable(e_->textos().join('\n')));
+    QCOMPARE(f->txtnumfac->text(), QString("A-0002"));
+    QCOMPARE(conexion.escalar("select numfactura from emision_facturas where idfactura=?", {f->txtcodigo->text()})
+                 .toString(),
+             QString("A-0002"));
+    QCOMPARE(lineas(f->txtcodigo->text().toLongLong()), QStringList{"1:Uno:3"});
+    QCOMPARE(cuenta("select count(distinct numfactura) from emision_facturas"), 2);
+}
+
+// Another desk changed the invoice while it was open here: saving says so and writes nothing.
+void tst_altafacturas2::cambiada_por_otro_puesto() {
+    {
+        auto f = abre("AÑADIR");
+        cabecera(f.get(), "A-30", "1", QDate(2026, 3, 1));
+        elige_tipo(f.get(), 1, kIva21);
+        teclea_linea(f.get(), 1, "", "Uno", "100", "1");
+        acepta(f.get());
+        QCOMPARE(f->result(), int(QDialog::Accepted));
+    }
+    auto f = abre("MODIFICAR", "1");
+    facturacion::FacturaEmitida otra = facturacion::lee(conexion, 1);
+    otra.lineas[0].precio = 200;
+    facturacion::guarda(conexion, otra);
+
+    teclea_linea(f.get(), 1, "", "Dos", "10", "1");
+    acepta(f.get());
+    QVERIFY(f->isVisible());
+    QVERIFY2(e_->textos().last().contains("Otro puesto ha cambiado o borrado esta factura"),
+             qPrintable(e_->textos().join('\n')));
+    QCOMPARE(lineas(1), QStringList{"1:Uno:3"});
+    QCOMPARE(conexion.escalar("select total from emision_facturas").toDouble(), 242.0);
 }
 
 QTEST_MAIN(tst_altafacturas2)

@@ -6,12 +6,25 @@
 //   puesto <program folder> <company folder> edita <invoice id> <total> <desk>
 //       opens the invoice, writes listo_<desk> in the company folder and waits for "adelante",
 //       then types the total and saves; exit code 0 saved, 3 refused with a message
-// Either kind waits for the file "adelante" in the company folder before saving, so that
-// every desk starts at the same moment. Message boxes are answered and printed.
+//   puesto <program folder> <company folder> emite <invoices> <desk>
+//       issues that many invoices of series A- through the invoicing core, each with the
+//       number proposed when it was begun; one line "EMITIDA <id> <number> <cents>" for each,
+//       "MENSAJE: <text>" for each refused; exit code 0 when every one was saved
+//   puesto <program folder> <company folder> numera <number> <desk>
+//       issues one invoice with that number typed; exit code 0 saved, 3 refused
+//   puesto <program folder> <company folder> anula <issued invoice id> <desk>
+//       annuls the issued invoice; exit code 0 annulled, 3 refused
+//   puesto <program folder> <company folder> edita_emitida <issued invoice id> <desk>
+//       reads the issued invoice, then gives it the number E-<desk> and saves it; exit code 0
+//       saved, 3 refused
+// Every kind waits for the file "adelante" in the company folder before saving, so that
+// every desk starts at the same moment; all but alta and emite first write listo_<desk>. Message boxes are answered and printed.
 #include "app/mensajes.h"
+#include "comun/emitida_prueba.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "data/importe.h"
+#include "facturacion/factura.h"
 #include "received/frmAltaFacturas.h"
 
 #include <QApplication>
@@ -40,6 +53,14 @@ void espera_fichero(const QString &fichero) {
         QThread::msleep(5);
 }
 
+// Says the desk is ready (listo_<desk>) and waits for the word to save.
+void listo_y_espera(const QString &puesto) {
+    QFile listo(ruta_empresa + "listo_" + puesto);
+    listo.open(QIODevice::WriteOnly);
+    listo.close();
+    espera_fichero(ruta_empresa + "adelante");
+}
+
 std::unique_ptr<frmAltaFacturas> abre(const QString &modo, const QString &codigo = {}) {
     modo_edicion = modo;
     tipo_factura = "recibida";
@@ -51,6 +72,25 @@ std::unique_ptr<frmAltaFacturas> abre(const QString &modo, const QString &codigo
         QTest::qWaitForWindowActive(f.get());
     }
     return f;
+}
+
+void mensaje(const QString &texto) {
+    ++mensajes_vistos;
+    std::printf("MENSAJE: %s\n", texto.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// What the core refuses is what a screen would show.
+template <typename F> bool sin_rechazo(F &&f) {
+    try {
+        f();
+        return true;
+    } catch (const facturacion::Rechazo &r) {
+        mensaje(r.texto());
+    } catch (const bd::ErrorBD &e) {
+        mensaje(e.texto());
+    }
+    return false;
 }
 
 bool guardada(frmAltaFacturas &f, int vistos_antes) {
@@ -67,9 +107,7 @@ int main(int argc, char **argv) {
     ajustes::fija_carpeta_programa(QString::fromLocal8Bit(argv[1]));
     espera_ms_por_segundo = 0;
     mensajes::fija_contestador([](const mensajes::Mensaje &m) {
-        ++mensajes_vistos;
-        std::printf("MENSAJE: %s\n", m.texto.toUtf8().constData());
-        std::fflush(stdout);
+        mensaje(m.texto);
         return mensajes::Contestacion{};
     });
     ruta_empresa = QString::fromLocal8Bit(argv[2]);
@@ -108,10 +146,7 @@ int main(int argc, char **argv) {
         auto f = abre("MODIFICAR", QString::fromLocal8Bit(argv[4]));
         if (!f->puede_abrirse())
             return 2;
-        QFile listo(ruta_empresa + "listo_" + puesto);
-        listo.open(QIODevice::WriteOnly);
-        listo.close();
-        espera_fichero(ruta_empresa + "adelante");
+        listo_y_espera(puesto);
         teclea(f->txttotal, puesto, true);
         const int antes = mensajes_vistos;
         QTest::mouseClick(f->cmdaceptar, Qt::LeftButton);
@@ -119,6 +154,48 @@ int main(int argc, char **argv) {
         const bool si = guardada(*f, antes);
         f.reset();
         conexion.close(); // before the application and its database drivers go
+        return si ? 0 : 3;
+    }
+    if (modo == "emite") {
+        const int n = QString::fromLocal8Bit(argv[4]).toInt();
+        espera_fichero(ruta_empresa + "adelante");
+        int fallos = 0;
+        for (int i = 1; i <= n; ++i) {
+            // begun with the number the editor would propose, saved a moment later
+            const Importe precio = Importe::centimos(10000 + 2 * (37 * i + puesto.toInt()));
+            facturacion::FacturaEmitida f =
+                emitida_de_prueba(facturacion::siguiente_numero(conexion, "A-"), precio.a_double());
+            f.numero_propuesto = true;
+            if (!sin_rechazo([&] { facturacion::guarda(conexion, f); })) {
+                ++fallos;
+                continue;
+            }
+            std::printf("EMITIDA %lld %s %lld\n", static_cast<long long>(f.id), f.numero.toUtf8().constData(),
+                        static_cast<long long>(f.total.en_centimos()));
+        }
+        std::fflush(stdout);
+        conexion.close();
+        return fallos == 0 ? 0 : 1;
+    }
+    if (modo == "numera" || modo == "anula") {
+        const QString dato = QString::fromLocal8Bit(argv[4]);
+        listo_y_espera(puesto);
+        facturacion::FacturaEmitida f = emitida_de_prueba(dato, 50);
+        const bool si = sin_rechazo([&] {
+            if (modo == "numera")
+                facturacion::guarda(conexion, f);
+            else
+                facturacion::anula(conexion, dato.toLongLong(), "Anulada desde el puesto " + puesto);
+        });
+        conexion.close();
+        return si ? 0 : 3;
+    }
+    if (modo == "edita_emitida") {
+        facturacion::FacturaEmitida f = facturacion::lee(conexion, QString::fromLocal8Bit(argv[4]).toLongLong());
+        listo_y_espera(puesto);
+        f.numero = "E-" + puesto;
+        const bool si = sin_rechazo([&] { facturacion::guarda(conexion, f); });
+        conexion.close();
         return si ? 0 : 3;
     }
     return 2;

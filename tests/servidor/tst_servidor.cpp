@@ -2,11 +2,13 @@
 // processes, the same invoice edited from two desks, and a company file copied to the server.
 // These need the server (the _pg run inside pg_virtualenv): a company file on a shared
 // folder is not meant for several desks at once, so the file run skips them.
+#include "comun/emitida_prueba.h"
 #include "comun/entorno.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "data/servidor.h"
 #include "generador.h"
+#include "registros/registro.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,29 @@ QString una_fila(QSqlDatabase db, const QString &sql) {
     return r.join('|');
 }
 
+// Desks 200 and 300 started on the same thing and told to go once both are ready: one saves,
+// the other is refused with a message holding rechazo. ganador: the desk that saved.
+void uno_gana(const Entorno &e, const QString &ruta, const QString &modo, const QString &dato,
+              const QString &rechazo, QString &ganador) {
+    auto a = arranca_puesto(e, ruta, {modo, dato, "200"});
+    auto b = arranca_puesto(e, ruta, {modo, dato, "300"});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(ruta + "listo_200") && QFile::exists(ruta + "listo_300"),
+                              qPrintable(a->readAllStandardOutput() + a->readAllStandardError() +
+                                         b->readAllStandardOutput() + b->readAllStandardError()),
+                              60000);
+    crea_fichero(ruta + "adelante");
+    QVERIFY(a->waitForFinished(60000));
+    QVERIFY(b->waitForFinished(60000));
+    const QString salida_a = QString::fromUtf8(a->readAllStandardOutput());
+    const QString salida_b = QString::fromUtf8(b->readAllStandardOutput());
+    QVERIFY2(a->exitStatus() == QProcess::NormalExit && b->exitStatus() == QProcess::NormalExit,
+             qPrintable(salida_a + a->readAllStandardError() + salida_b + b->readAllStandardError()));
+    QCOMPARE(QSet<int>({a->exitCode(), b->exitCode()}), QSet<int>({0, 3}));
+    const QString dicho = a->exitCode() == 3 ? salida_a : salida_b;
+    QVERIFY2(dicho.contains(rechazo), qPrintable(dicho));
+    ganador = a->exitCode() == 0 ? "200" : "300";
+}
+
 } // namespace
 
 class tst_servidor : public QObject {
@@ -55,6 +80,9 @@ private Q_SLOTS:
     void init();
     void cuatro_puestos_guardan_a_la_vez();
     void edicion_de_dos_puestos_se_detecta();
+    void puestos_emiten_a_la_vez();
+    void dos_puestos_con_la_misma_emitida_data();
+    void dos_puestos_con_la_misma_emitida();
     void copia_al_servidor_conserva_filas_e_importes();
     void copia_fallida_no_deja_nada();
 };
@@ -119,24 +147,141 @@ void tst_servidor::edicion_de_dos_puestos_se_detecta() {
                      "1, 1, 0)");
     conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, fecha, "
                      "vencimiento, cantidad) values (1, 1, 'F', 'recibida', 1, '2026-03-10', '2026-03-10', 121)");
-    auto a = arranca_puesto(e, ruta, {"edita", "1", "200"});
-    auto b = arranca_puesto(e, ruta, {"edita", "1", "300"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ruta + "listo_200") && QFile::exists(ruta + "listo_300"), 60000);
-    crea_fichero(ruta + "adelante");
-    QVERIFY(a->waitForFinished(60000));
-    QVERIFY(b->waitForFinished(60000));
-    const QString salida_a = QString::fromUtf8(a->readAllStandardOutput());
-    const QString salida_b = QString::fromUtf8(b->readAllStandardOutput());
     // one desk saves; the other is told, and writes nothing
-    QVERIFY2(a->exitStatus() == QProcess::NormalExit && b->exitStatus() == QProcess::NormalExit,
-             qPrintable(salida_a + a->readAllStandardError() + salida_b + b->readAllStandardError()));
-    QCOMPARE(QSet<int>({a->exitCode(), b->exitCode()}), QSet<int>({0, 3}));
-    const QString rechazo = a->exitCode() == 3 ? salida_a : salida_b;
-    QVERIFY2(rechazo.contains("Otro puesto ha cambiado o borrado esta factura"), qPrintable(rechazo));
-    const int ganador = a->exitCode() == 0 ? 200 : 300;
+    QString desk;
+    uno_gana(e, ruta, "edita", "1", "Otro puesto ha cambiado o borrado esta factura", desk);
+    if (QTest::currentTestFailed())
+        return;
+    const int ganador = desk.toInt();
     QCOMPARE(conexion.escalar("select total from facturas where idfactura = 1").toDouble(), double(ganador));
     QCOMPARE(conexion.escalar("select sum(cantidad) from pagos_pendientes where idfactura = 1 and tipo = 'F'").toDouble(),
              double(ganador));
+}
+
+namespace {
+
+void alta_cliente() {
+    conexion.execute("insert into generales (Codgeneral, Nombre, NIF, tipo) values (1, 'Talleres Sur SA', "
+                     "'A11111111', 'cliente')");
+}
+
+// What a desk printed, its lines of one kind.
+QStringList lineas(const QString &salida, const QString &clase) {
+    QStringList r;
+    for (const QString &l : salida.split('\n', Qt::SkipEmptyParts))
+        if (l.startsWith(clase))
+            r << l;
+    return r;
+}
+
+} // namespace
+
+void tst_servidor::puestos_emiten_a_la_vez() {
+    Entorno e;
+    const QString ruta = e.crea_empresa("TALLER");
+    alta_cliente();
+    std::vector<std::unique_ptr<QProcess>> puestos;
+    for (int i = 1; i <= 4; ++i)
+        puestos.push_back(arranca_puesto(e, ruta, {"emite", "25", QString::number(i)}));
+    crea_fichero(ruta + "adelante");
+
+    QSet<qint64> ids;
+    QStringList numeros;
+    qint64 centimos = 0;
+    for (auto &p : puestos) {
+        QVERIFY(p->waitForFinished(120000));
+        const QString salida = QString::fromUtf8(p->readAllStandardOutput());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                 qPrintable(salida + p->readAllStandardError()));
+        for (const QString &l : lineas(salida, "EMITIDA")) {
+            const QStringList c = l.split(' ');
+            ids.insert(c.value(1).toLongLong());
+            numeros << c.value(2);
+            centimos += c.value(3).toLongLong();
+        }
+    }
+    // every desk's every invoice saved, each with an id and a number of its own, and the
+    // numbers of the series follow on without a gap
+    QCOMPARE(ids.size(), 100);
+    numeros.sort();
+    QStringList esperados;
+    for (int i = 1; i <= 100; ++i)
+        esperados << "A-" + QString::number(i).rightJustified(4, '0');
+    QCOMPARE(numeros, esperados);
+    QCOMPARE(conexion.escalar("select count(distinct numfactura) from emision_facturas").toInt(), 100);
+    QCOMPARE(conexion.escalar("select count(*) from facturas where tipo = 'emitida'").toInt(), 100);
+    QCOMPARE(conexion.escalar("select count(distinct idfactura) from lineasfac").toInt(), 100);
+    QCOMPARE(qRound64(conexion.escalar("select sum(total) * 100 from emision_facturas").toDouble()), centimos);
+    QCOMPARE(conexion.escalar("select count(*) from emision_facturas f where f.total <> (select sum(cantidad) from "
+                              "pagos_pendientes p where p.idfactura = f.idfactura and p.tipo = 'F' and "
+                              "p.tipofactura = 'emitida') or (select count(*) from pagos_pendientes p where "
+                              "p.idfactura = f.idfactura and p.tipofactura = 'emitida') <> 2")
+                 .toInt(),
+             0);
+    // one record per invoice, in the order the numbers were given, each chained to the one
+    // before it: one first record, no two on the same link
+    QCOMPARE(registros::cuenta(conexion), 100);
+    const registros::Comprobacion c = registros::comprueba_cadena(conexion);
+    QVERIFY2(c.integra(), qPrintable(c.texto()));
+    QCOMPARE(conexion.escalar("select count(distinct anterior_huella) from registros_facturacion").toInt(), 100);
+    QCOMPARE(conexion.escalar("select count(*) from registros_facturacion where anterior_huella = ''").toInt(), 1);
+    QStringList en_cadena;
+    for (const registros::Registro &r : registros::lee_desde(conexion))
+        en_cadena << r.alta.id.num_serie;
+    QCOMPARE(en_cadena, esperados);
+}
+
+void tst_servidor::dos_puestos_con_la_misma_emitida_data() {
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<QString>("rechazo");
+    QTest::newRow("el mismo número tecleado") << "numera" << "El número de factura B-0001 ya está usado";
+    QTest::newRow("anular la misma") << "anula" << "ya está anulada";
+    QTest::newRow("editar la misma") << "edita_emitida" << "Otro puesto ha cambiado o borrado esta factura";
+}
+
+// Two desks at once on the same issued invoice: one succeeds, the other is told why and
+// nothing of its save is left.
+void tst_servidor::dos_puestos_con_la_misma_emitida() {
+    QFETCH(QString, modo);
+    QFETCH(QString, rechazo);
+    Entorno e;
+    const QString ruta = e.crea_empresa("TALLER");
+    alta_cliente();
+    // an invoice is edited only while the company keeps no billing records
+    if (modo == "edita_emitida")
+        registros::fija_modo_verifactu(conexion, false);
+    QString dato = "B-0001";
+    if (modo != "numera") {
+        facturacion::FacturaEmitida f = emitida_de_prueba("A-0001", 80);
+        facturacion::guarda(conexion, f);
+        dato = QString::number(f.id);
+    }
+    QString ganador;
+    uno_gana(e, ruta, modo, dato, rechazo, ganador);
+    if (QTest::currentTestFailed())
+        return;
+
+    // one invoice, with its one line, VAT-book row and two due items
+    QCOMPARE(conexion.escalar("select count(*) from emision_facturas").toInt(), 1);
+    QCOMPARE(conexion.escalar("select count(*) from lineasfac").toInt(), 1);
+    QCOMPARE(conexion.escalar("select count(*) from facturas").toInt(), 1);
+    const int vencimientos = modo == "anula" ? 0 : 2;
+    QCOMPARE(conexion.escalar("select count(*) from pagos_pendientes").toInt(), vencimientos);
+    if (modo == "edita_emitida") {
+        QCOMPARE(conexion.escalar("select numfactura from emision_facturas").toString(), "E-" + ganador);
+        QCOMPARE(conexion.escalar("select numfactura from facturas").toString(), "E-" + ganador);
+        QCOMPARE(registros::cuenta(conexion), 0);
+        return;
+    }
+    // the alta, and for an annulment one annulment record, chained
+    QCOMPARE(registros::cuenta(conexion), modo == "anula" ? 2 : 1);
+    if (modo == "anula") {
+        QCOMPARE(conexion.escalar("select anulada from emision_facturas").toInt(), 1);
+        QCOMPARE(conexion.escalar("select motivo from registros_facturacion where tipo = 'anulacion'").toString(),
+                 "Anulada desde el puesto " + ganador);
+    }
+    const registros::Comprobacion c = registros::comprueba_cadena(conexion);
+    QVERIFY2(c.integra(), qPrintable(c.texto()));
 }
 
 void tst_servidor::copia_al_servidor_conserva_filas_e_importes() {
