@@ -312,6 +312,16 @@ QString apertura_cli(const QString &copia) {
            "update n.pagos_pendientes set asiento = asiento + 1; commit;";
 }
 
+// Bytes this process has sent to the disk so far (write_bytes of /proc/self/io).
+double escrito_mb() {
+    QFile io("/proc/self/io");
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &l : io.readAll().split('\n'))
+            if (l.startsWith("write_bytes:"))
+                return l.mid(12).trimmed().toDouble() / (1024.0 * 1024.0);
+    return 0;
+}
+
 // The next year opened and taken away again, so that every run opens the same year.
 void apertura(Figura &f, int corridas) {
     espera_ms_por_segundo = 1000;
@@ -320,6 +330,7 @@ void apertura(Figura &f, int corridas) {
     const QString anyo = indice.escalar("select ejercicio from empresas where abierta = true").toString();
     const QString siguiente = QString::number(anyo.toInt() + 1);
     const QString carpeta = ruta_empresa.chopped(5) + siguiente;
+    std::vector<double> escrito;
     for (int i = 0; i < corridas; ++i) {
         const QString copia = QDir::tempPath() + "/bench_escala_apertura.mdb";
         QFile::remove(copia);
@@ -331,18 +342,19 @@ void apertura(Figura &f, int corridas) {
             frmcierre c;
             c.show();
             QApplication::processEvents();
-            const double cpu = cpu_ms();
+            const double cpu = cpu_ms(), mb = escrito_mb();
             QElapsedTimer t;
             t.start();
             c.cmdaceptar->click();
             f.programa.push_back(ms(t) - 1000);   // the program's own one-second pause left out
             f.cpu.push_back(cpu_ms() - cpu);
+            escrito.push_back(escrito_mb() - mb);
         }
         conexion.open(cadena_conexion);
         QDir(carpeta).removeRecursively();
         indice.execute("delete from empresas where ruta = ?", {carpeta + "/"});
     }
-    f.nota = "sin la pausa de 1 s";
+    f.nota = QString("sin la pausa de 1 s; escritos a disco %1 MB (mediana)").arg(mediana(escrito), 0, 'f', 1);
 }
 
 double vmhwm_mb() {
