@@ -296,8 +296,9 @@ void informe(Figura &f, const QString &rpt, const QString &formula, int corridas
     }
 }
 
-// The CLI's year opening: a copy through the engine, the old invoices out and the due items
-// paid in full removed with their payments.
+// The CLI's year opening as the program did it before it wrote the new year from the kept
+// rows: a copy through the engine, the old invoices out and the due items paid in full
+// removed with their payments. Same result; a yardstick of the machine's state at the time.
 QString apertura_cli(const QString &copia) {
     return "vacuum into '" + copia + "'; attach '" + copia + "' as n; begin;"
            "delete from n.facturas; delete from n.emision_facturas; delete from n.lineasfac;"
@@ -310,6 +311,15 @@ QString apertura_cli(const QString &copia) {
            " (select idfactura, idorden, tipofactura from pagados);"
            "delete from n.pagos_pendientes where idpendiente in (select idpendiente from pagados);"
            "update n.pagos_pendientes set asiento = asiento + 1; commit;";
+}
+
+// Time the main thread has spent ready to run but waiting for a core (schedstat, in ms): the
+// wall time minus this is what the run would take on a machine with a core free.
+double espera_nucleo_ms() {
+    QFile f("/proc/thread-self/schedstat");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(f.readAll()).section(' ', 1, 1).toDouble() / 1e6;
 }
 
 // Bytes this process has sent to the disk so far (write_bytes of /proc/self/io).
@@ -330,7 +340,7 @@ void apertura(Figura &f, int corridas) {
     const QString anyo = indice.escalar("select ejercicio from empresas where abierta = true").toString();
     const QString siguiente = QString::number(anyo.toInt() + 1);
     const QString carpeta = ruta_empresa.chopped(5) + siguiente;
-    std::vector<double> escrito;
+    std::vector<double> escrito, sin_espera;
     for (int i = 0; i < corridas; ++i) {
         const QString copia = QDir::tempPath() + "/bench_escala_apertura.mdb";
         QFile::remove(copia);
@@ -342,19 +352,22 @@ void apertura(Figura &f, int corridas) {
             frmcierre c;
             c.show();
             QApplication::processEvents();
-            const double cpu = cpu_ms(), mb = escrito_mb();
+            const double cpu = cpu_ms(), mb = escrito_mb(), cola = espera_nucleo_ms();
             QElapsedTimer t;
             t.start();
             c.cmdaceptar->click();
             f.programa.push_back(ms(t) - 1000);   // the program's own one-second pause left out
             f.cpu.push_back(cpu_ms() - cpu);
             escrito.push_back(escrito_mb() - mb);
+            sin_espera.push_back(f.programa.back() - (espera_nucleo_ms() - cola));
         }
         conexion.open(cadena_conexion);
         QDir(carpeta).removeRecursively();
         indice.execute("delete from empresas where ruta = ?", {carpeta + "/"});
     }
-    f.nota = QString("sin la pausa de 1 s; escritos a disco %1 MB (mediana)").arg(mediana(escrito), 0, 'f', 1);
+    f.nota = QString("sin la pausa de 1 s; sin la espera por un núcleo %1 ms; escritos a disco %2 MB (medianas)")
+                 .arg(mediana(sin_espera), 0, 'f', 0)
+                 .arg(mediana(escrito), 0, 'f', 1);
 }
 
 double vmhwm_mb() {
