@@ -328,7 +328,7 @@ private Q_SLOTS:
 
     // Records of a closed year that were never sent stay in its database. With the new year
     // open they go first, in chain order, the main window's note counts them, and each answer
-    // is stored with its own record although both years number their records from 1.
+    // is stored with its own record, even where both years have a record of the same number.
     void registros_del_ejercicio_cerrado() {
         const QList<Registro> viejos = emite({"C/1", "C/2", "C/3"});
         const QString ruta_vieja = ruta_empresa;
@@ -348,7 +348,9 @@ private Q_SLOTS:
         }
         QCOMPARE(ruta_empresa, entorno->carpeta() + "PRUEBAS/2027/");
         const QList<Registro> nuevos = emite({"N/1", "N/2"});
-        QCOMPARE(nuevos.first().numero, viejos.first().numero);
+        // a company file numbers the new year's records from 1 again (the server goes on)
+        if (!Entorno::en_servidor())
+            QCOMPARE(nuevos.first().numero, viejos.first().numero);
         QCOMPARE(nuevos.first().anterior.huella, viejos.last().huella);
         QCOMPARE(envio::pendientes(conexion), 2);
         QCOMPARE(envio::pendientes_anteriores(conexion), 3);
