@@ -137,7 +137,6 @@ void construye(const QString &origen, const QString &destino, int anyo) {
                          "INSERT INTO main.sqlite_sequence SELECT * FROM viejo.sqlite_sequence;");
     copia_pragmas(cn, {"user_version", "application_id"});
     t.confirma();
-    cn.ejecuta_guion("DETACH DATABASE viejo;");
 }
 
 } // namespace apertura

@@ -132,27 +132,32 @@ QList<Registro> siguientes(bd::Conexion &cn, int maximo) {
 QStringList ejercicios_anteriores(bd::Conexion &cn) {
     if (!cn.abierta())
         return {};
+    const QString fichero = QFileInfo(cn.fichero()).canonicalFilePath();
     const auto es_esta = [&](const QString &ruta) {
-        return cn.motor() == bd::Motor::PostgreSQL
-                   ? bd::esquema_para(ruta) == cn.esquema()
-                   : QFileInfo(ruta + "brisoltgestion.mdb").canonicalFilePath() == QFileInfo(cn.fichero()).canonicalFilePath();
+        return cn.motor() == bd::Motor::PostgreSQL ? bd::esquema_para(ruta) == cn.esquema()
+                                                   : QFileInfo(ruta + "brisoltgestion.mdb").canonicalFilePath() == fichero;
     };
     // …/Nombre/2026/ → …/Nombre and 2026
     const auto empresa = [](const QString &ruta) { return QFileInfo(QDir::cleanPath(ruta)).path(); };
     const auto anyo = [](const QString &ruta) { return QFileInfo(QDir::cleanPath(ruta)).fileName().toInt(); };
-    bd::Conexion indice;
-    indice.open(cadena_indice());
     QStringList rutas;
     QString esta;
-    for (bd::Recordset rs("SELECT ruta FROM empresas", indice, bd::Cursor::SoloAvance); !rs.EOF_(); rs.MoveNext()) {
-        const QString ruta = rs.texto("ruta");
-        if (esta.isEmpty() && es_esta(ruta))
-            esta = ruta;
-        rutas << ruta;
+    try {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        for (bd::Recordset rs("SELECT ruta FROM empresas", indice, bd::Cursor::SoloAvance); !rs.EOF_(); rs.MoveNext()) {
+            const QString ruta = rs.texto("ruta");
+            if (esta.isEmpty() && es_esta(ruta))
+                esta = ruta;
+            rutas << ruta;
+        }
+    } catch (const bd::ErrorBD &) {
+        return {};   // without the index no other year is known; this year's records still go
     }
     if (esta.isEmpty())
         return {};
-    rutas.removeIf([&](const QString &r) { return empresa(r) != empresa(esta) || anyo(r) <= 0 || anyo(r) >= anyo(esta); });
+    rutas.removeIf(
+        [&](const QString &r) { return empresa(r) != empresa(esta) || anyo(r) <= 0 || anyo(r) >= anyo(esta); });
     std::sort(rutas.begin(), rutas.end(), [&](const QString &a, const QString &b) { return anyo(a) < anyo(b); });
     QStringList cadenas;
     for (const QString &r : rutas)
@@ -309,9 +314,10 @@ void Enviador::lanza() {
     lote_.removeIf([&](const Registro &r) { return r.factura().emisor != nif; });
     xml::Obligado o{{}, nif};
     try {
-        o.nombre = origen().escalar("SELECT nombre_emisor FROM registros_facturacion WHERE emisor = ? AND tipo = 'alta' "
-                               "ORDER BY numero DESC LIMIT 1",
-                               {nif})
+        o.nombre = origen()
+                       .escalar("SELECT nombre_emisor FROM registros_facturacion WHERE emisor = ? AND tipo = 'alta' "
+                                "ORDER BY numero DESC LIMIT 1",
+                                {nif})
                        .toString();
     } catch (const bd::ErrorBD &e) {
         falla(e.descripcion());

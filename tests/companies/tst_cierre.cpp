@@ -60,6 +60,16 @@ QByteArray huella(const QString &fichero) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// Three billing records of the open company, the first one answered by the agency.
+void registros_uno_enviado() {
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(registra_en_transaccion(alta_de_prueba(n)));
+    const QString huella = conexion.escalar("select huella from registros_facturacion where numero = 1").toString();
+    conexion.execute("insert into envios_registros (numero, huella, estado, momento) values (1, ?, 'aceptado', "
+                     "'2026-12-01T10:00:00')",
+                     {huella});
+}
+
 // Every kind of due item the opening tells apart, issued and received, and billing records
 // with an answer of the agency.
 void llena_casos(bd::Conexion &cn) {
@@ -79,17 +89,11 @@ void llena_casos(bd::Conexion &cn) {
     cn.execute(due, {4, 1, "P", "emitida", 1, 50.0, 2026, "Cobro"});
     cn.execute(due, {5, 1, "F", "emitida", 1, 80.0, QVariant(), "Vencimiento 1"});
     cn.execute(due, {5, 1, "P", "emitida", 1, 79.99, 2026, "Cobro"});
-    // an item of nothing, with no payment: nothing left to pay
+    // received: an item of nothing and no payment (nothing left to pay) beside one part paid
     cn.execute(due, {6, 1, "F", "recibida", 2, 0.0, QVariant(), "Vencimiento 1"});
-    // a payment of a due item that another item of the same invoice shares the number with
     cn.execute(due, {6, 2, "F", "recibida", 2, 30.0, QVariant(), "Vencimiento 2"});
     cn.execute(due, {6, 2, "P", "recibida", 2, 10.0, 2026, "Pago"});
-    for (int n = 1; n <= 3; ++n)
-        QVERIFY(registra_en_transaccion(alta_de_prueba(n)));
-    const QString huella = cn.escalar("select huella from registros_facturacion where numero = 1").toString();
-    cn.execute("insert into envios_registros (numero, huella, estado, momento) values (1, ?, 'aceptado', "
-               "'2026-12-01T10:00:00')",
-               {huella});
+    registros_uno_enviado();
 }
 
 // The rows of a table as texts, columns joined, in a fixed order.
@@ -440,12 +444,7 @@ void tst_cierre::el_nuevo_ejercicio_tabla_por_tabla() {
 void tst_cierre::avisa_de_los_registros_sin_enviar() {
     Entorno e;
     e.crea_empresa("Acme", 2026);
-    for (int n = 1; n <= 3; ++n)
-        QVERIFY(registra_en_transaccion(alta_de_prueba(n)));
-    const QString huella = conexion.escalar("select huella from registros_facturacion where numero = 1").toString();
-    conexion.execute("insert into envios_registros (numero, huella, estado, momento) values (1, ?, 'aceptado', "
-                     "'2026-12-01T10:00:00')",
-                     {huella});
+    registros_uno_enviado();
     conexion.close();
     frmcierre f;
     QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
