@@ -1,10 +1,12 @@
 #include "companies/frmcierre.h"
+#include "companies/apertura.h"
 #include "app/arranque.h"
 #include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/ajustes.h"
 #include "data/declaraciones.h"
 #include "data/servidor.h"
+#include "registros/envio.h"
 #include "registros/registro.h"
 #include "data/importe.h"
 
@@ -166,8 +168,12 @@ bool frmcierre::abre_ejercicio() {
     for (const QString &resto : carpeta_empresa.entryList({".apertura-*"}, QDir::Dirs | QDir::Hidden))
         QDir(carpeta_empresa.filePath(resto)).removeRecursively();
 
-    if (indice.motor() == bd::Motor::PostgreSQL)
-        return abre_ejercicio_servidor(indice, nombre_carpeta, ruta_nueva, nuevo);
+    if (indice.motor() == bd::Motor::PostgreSQL) {
+        if (!abre_ejercicio_servidor(indice, nombre_carpeta, ruta_nueva, nuevo))
+            return false;
+        avisa_pendientes(anyo);
+        return true;
+    }
 
     const QString recursos = ajustes::carpeta_recursos();
     const QStringList plantillas = QDir(recursos).entryList({"*.rpt"}, QDir::Files, QDir::Name);
@@ -182,15 +188,16 @@ bool frmcierre::abre_ejercicio() {
         throw bd::ErrorBD(bd::ErrorFichero, "No se puede crear la carpeta " + carpeta_nueva);
     QFile::setPermissions(temporal.path(), QFileInfo(ruta_empresa).permissions());
     const QString destino = temporal.path() + "/";
-    // through the engine: a consistent copy even of a database someone has open
-    bd::compacta(ruta_empresa + "brisoltgestion.mdb", destino + "brisoltgestion.mdb");
+    estado("Creando la base de datos del nuevo ejercicio...");
+    // Written from what the new year keeps, read in one transaction: consistent even while
+    // someone has the old year open.
+    apertura::construye(ruta_empresa + "brisoltgestion.mdb", destino + "brisoltgestion.mdb", nuevo);
     for (int i = 0; i < plantillas.size(); ++i) {
         estado("copiando fichero: " + plantillas[i]);
         if (!QFile::copy(recursos + plantillas[i], destino + plantillas[i]))
             throw bd::ErrorBD(bd::ErrorFichero, "No se puede copiar " + plantillas[i]);
         bprog->setValue(i + 2);
     }
-    limpia(destino + "brisoltgestion.mdb", nuevo);
     espera(1);
 
     if (!QDir().rename(temporal.path(), carpeta_nueva))
@@ -213,7 +220,30 @@ bool frmcierre::abre_ejercicio() {
         throw;
     }
     estado("NUEVO EJERCICIO '" + QString::number(nuevo) + "' CREADO CON ÉXITO.");
+    avisa_pendientes(anyo);
     return true;
+}
+
+void frmcierre::avisa_pendientes(int anyo) {
+    int n = 0;
+    try {
+        bd::Conexion cn;
+        cn.open(cadena_empresa(ruta_empresa));
+        n = registros::envio::pendientes(cn);
+    } catch (const bd::ErrorBD &) {
+        return;   // a year from before the billing records has none
+    }
+    if (n == 0)
+        return;
+    mensajes::informa(
+        n == 1 ? QString("Queda 1 registro de facturación del ejercicio %1 sin enviar a la AEAT. Se guarda en ese "
+                         "ejercicio y se enviará antes que los del nuevo, también con el nuevo ejercicio abierto.")
+                     .arg(anyo)
+               : QString("Quedan %1 registros de facturación del ejercicio %2 sin enviar a la AEAT. Se guardan en ese "
+                         "ejercicio y se enviarán antes que los del nuevo, también con el nuevo ejercicio abierto.")
+                     .arg(n)
+                     .arg(anyo),
+        "Apertura de Ejercicio", this);
 }
 
 bool frmcierre::abre_ejercicio_servidor(bd::Conexion &indice, const QString &nombre, const QString &ruta_nueva,
@@ -249,17 +279,6 @@ bool frmcierre::abre_ejercicio_servidor(bd::Conexion &indice, const QString &nom
     return true;
 }
 
-void frmcierre::limpia(const QString &fichero, int anyo) {
-    bd::Conexion cn;
-    cn.open(bd::cadena_para(fichero));
-    // The clean-up touches most pages of the due items and their indexes: with the default
-    // cache of 2 MB the engine writes and reads them again many times over.
-    cn.ejecuta_guion("PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY;");
-    bd::Transaccion t(cn);
-    limpia_en(cn, anyo);
-    t.confirma();
-}
-
 void frmcierre::limpia_en(bd::Conexion &cn, int anyo) {
     // without a WHERE the engine drops the tables' pages at once instead of row by row
     cn.execute("DELETE FROM facturas");
@@ -270,19 +289,7 @@ void frmcierre::limpia_en(bd::Conexion &cn, int anyo) {
 
     estado("Borrando cobros pendientes ...");
     const bool habia = cn.escalar("select count(*) from pagos_pendientes where tipo='F'").toLongLong() > 0;
-    // The due items paid in full, found in one pass over the payments: what was paid is
-    // added up in cents (a sum of doubles such as 33.33 + 33.33 + 33.34 is not exactly 100),
-    // an item with no payment counts as paid nothing.
-    cn.ejecuta_guion(
-        "CREATE TEMP TABLE cierre_pagados AS "
-        "SELECT f.idpendiente, f.idfactura, f.idorden, f.tipofactura FROM pagos_pendientes f "
-        "LEFT JOIN (SELECT idfactura, idorden, tipofactura, SUM(CAST(ROUND(cantidad * 100) AS INTEGER)) AS pagado "
-        "FROM pagos_pendientes WHERE tipo = 'P' GROUP BY idfactura, idorden, tipofactura) p "
-        "ON p.idfactura = f.idfactura AND p.idorden = f.idorden AND p.tipofactura = f.tipofactura "
-        "WHERE f.tipo = 'F' AND COALESCE(p.pagado, 0) = CAST(ROUND(COALESCE(f.cantidad, 0) * 100) AS INTEGER);"
-        + QString(cn.motor() == bd::Motor::SQLite
-                      ? "CREATE INDEX temp.cierre_pagados_clave ON cierre_pagados(idfactura, idorden, tipofactura);"
-                      : "") +
+    cn.ejecuta_guion("CREATE TEMP TABLE cierre_pagados AS " + apertura::pagados("pagos_pendientes") + ";" +
         "DELETE FROM pagos_pendientes WHERE tipo = 'P' AND EXISTS (SELECT 1 FROM cierre_pagados c "
         "WHERE pagos_pendientes.idfactura = c.idfactura AND pagos_pendientes.idorden = c.idorden "
         "AND pagos_pendientes.tipofactura = c.tipofactura);"

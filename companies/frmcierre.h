@@ -1,6 +1,6 @@
 #pragma once
-// Opening of the next fiscal year: a new company-year folder with a copy of the database
-// that keeps parties, tables and the due items not fully paid, registered in the index.
+// Opening of the next fiscal year: a new company-year folder whose database keeps parties,
+// tables and the due items not fully paid (companies/apertura.h), registered in the index.
 
 #include <QDialog>
 
@@ -29,8 +29,9 @@ private:
     // On a server: the new year's schema, its clearing and its index row in one transaction.
     // nombre: the company folder's own spelling, kept by the new index row
     bool abre_ejercicio_servidor(bd::Conexion &indice, const QString &nombre, const QString &ruta_nueva, int nuevo);
-    // Clears the copied database of the old year's invoices and of the due items paid in full.
-    void limpia(const QString &fichero, int anyo);
+    // Clears the server's copy of the old year of its invoices and of the due items paid in full.
     void limpia_en(bd::Conexion &cn, int anyo);
     void estado(const QString &texto);
+    // Tells how many billing records of the closed year still wait to be sent.
+    void avisa_pendientes(int anyo);
 };

@@ -6,8 +6,10 @@
 #include "data/declaraciones.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,6 +19,8 @@
 #include <QSqlQuery>
 #include <QSslConfiguration>
 #include <QTimeZone>
+
+#include <algorithm>
 
 #include <qt6keychain/keychain.h>
 
@@ -125,6 +129,56 @@ QList<Registro> siguientes(bd::Conexion &cn, int maximo) {
     return r;
 }
 
+QStringList ejercicios_anteriores(bd::Conexion &cn) {
+    if (!cn.abierta())
+        return {};
+    const QString fichero = QFileInfo(cn.fichero()).canonicalFilePath();
+    const auto es_esta = [&](const QString &ruta) {
+        return cn.motor() == bd::Motor::PostgreSQL ? bd::esquema_para(ruta) == cn.esquema()
+                                                   : QFileInfo(ruta + "brisoltgestion.mdb").canonicalFilePath() == fichero;
+    };
+    // …/Nombre/2026/ → …/Nombre and 2026
+    const auto empresa = [](const QString &ruta) { return QFileInfo(QDir::cleanPath(ruta)).path(); };
+    const auto anyo = [](const QString &ruta) { return QFileInfo(QDir::cleanPath(ruta)).fileName().toInt(); };
+    QStringList rutas;
+    QString esta;
+    try {
+        bd::Conexion indice;
+        indice.open(cadena_indice());
+        for (bd::Recordset rs("SELECT ruta FROM empresas", indice, bd::Cursor::SoloAvance); !rs.EOF_(); rs.MoveNext()) {
+            const QString ruta = rs.texto("ruta");
+            if (esta.isEmpty() && es_esta(ruta))
+                esta = ruta;
+            rutas << ruta;
+        }
+    } catch (const bd::ErrorBD &) {
+        return {};   // without the index no other year is known; this year's records still go
+    }
+    if (esta.isEmpty())
+        return {};
+    rutas.removeIf(
+        [&](const QString &r) { return empresa(r) != empresa(esta) || anyo(r) <= 0 || anyo(r) >= anyo(esta); });
+    std::sort(rutas.begin(), rutas.end(), [&](const QString &a, const QString &b) { return anyo(a) < anyo(b); });
+    QStringList cadenas;
+    for (const QString &r : rutas)
+        cadenas << cadena_empresa(r);
+    return cadenas;
+}
+
+int pendientes_anteriores(bd::Conexion &cn) {
+    int n = 0;
+    for (const QString &cadena : ejercicios_anteriores(cn)) {
+        try {
+            bd::Conexion otra;
+            otra.open(cadena);
+            n += pendientes(otra);
+        } catch (const bd::ErrorBD &) {
+            // a year removed from disk, or from before the billing records
+        }
+    }
+    return n;
+}
+
 QString como_corregir(const Registro &r, const Situacion &s) {
     if (s.estado != Estado::Rechazado && s.estado != Estado::AceptadoConErrores)
         return {};
@@ -209,7 +263,7 @@ void Enviador::programa(int ms) {
 
 int Enviador::en_cola() const {
     try {
-        return pendientes(cn_);
+        return pendientes(cn_) + pendientes_anteriores(cn_);
     } catch (const bd::ErrorBD &) {
         return 0;   // no company open (or one being compacted): nothing to send now
     }
@@ -230,8 +284,25 @@ void Enviador::envia() {
 }
 
 void Enviador::lanza() {
+    anterior_.reset();
+    lote_.clear();
     try {
-        lote_ = siguientes(cn_, xml::maximo_por_envio);
+        // Chain order: the earlier years' waiting records first, oldest year first.
+        for (const QString &cadena : ejercicios_anteriores(cn_)) {
+            auto otra = std::make_unique<bd::Conexion>();
+            try {
+                otra->open(cadena);
+                lote_ = siguientes(*otra, xml::maximo_por_envio);
+            } catch (const bd::ErrorBD &) {
+                continue;   // a year removed from disk, or from before the billing records
+            }
+            if (!lote_.isEmpty()) {
+                anterior_ = std::move(otra);
+                break;
+            }
+        }
+        if (lote_.isEmpty())
+            lote_ = siguientes(cn_, xml::maximo_por_envio);
     } catch (const bd::ErrorBD &e) {
         falla(e.descripcion());
         return;
@@ -243,9 +314,10 @@ void Enviador::lanza() {
     lote_.removeIf([&](const Registro &r) { return r.factura().emisor != nif; });
     xml::Obligado o{{}, nif};
     try {
-        o.nombre = cn_.escalar("SELECT nombre_emisor FROM registros_facturacion WHERE emisor = ? AND tipo = 'alta' "
-                               "ORDER BY numero DESC LIMIT 1",
-                               {nif})
+        o.nombre = origen()
+                       .escalar("SELECT nombre_emisor FROM registros_facturacion WHERE emisor = ? AND tipo = 'alta' "
+                                "ORDER BY numero DESC LIMIT 1",
+                                {nif})
                        .toString();
     } catch (const bd::ErrorBD &e) {
         falla(e.descripcion());
@@ -280,6 +352,7 @@ void Enviador::falla(const QString &motivo) {
     error_ = motivo;
     pausa_ms_ = pausa_ms_ == 0 ? destino_.pausa_inicial_ms : std::min(pausa_ms_ * 2, destino_.pausa_maxima_ms);
     lote_.clear();
+    anterior_.reset();
     programa(pausa_ms_);
     Q_EMIT cambio();
 }
@@ -293,6 +366,7 @@ void Enviador::terminado() {
         // that was open. They stay waiting there; sent again, the agency answers that it
         // already holds them.
         lote_.clear();
+        anterior_.reset();
         programa(0);
         return;
     }
@@ -351,14 +425,16 @@ void Enviador::terminado() {
                 situaciones[i] = Situacion{lote_[i].numero, Estado::Aceptado, 0, {}, respuesta.csv, momento};
 
     try {
-        bd::Transaccion t(cn_);
+        // Each answer lands with its record, in the database the batch was read from.
+        bd::Conexion &destino = origen();
+        bd::Transaccion t(destino);
         for (int i = 0; i < lote_.size(); ++i) {
             if (!situaciones[i])
                 continue;
             const Situacion &s = *situaciones[i];
             // An upsert both engines read: the newer answer replaces the older one. An answer
             // without text or CSV stores them empty.
-            consulta(cn_, "INSERT INTO envios_registros (numero, huella, estado, codigo, descripcion, csv, momento) "
+            consulta(destino, "INSERT INTO envios_registros (numero, huella, estado, codigo, descripcion, csv, momento) "
                           "VALUES (?,?,?,?,coalesce(?, ''),coalesce(?, ''),?) ON CONFLICT (numero) DO UPDATE SET huella = excluded.huella, "
                           "estado = excluded.estado, codigo = excluded.codigo, descripcion = excluded.descripcion, "
                           "csv = excluded.csv, momento = excluded.momento",
@@ -374,6 +450,7 @@ void Enviador::terminado() {
     error_.clear();
     pausa_ms_ = 0;
     lote_.clear();
+    anterior_.reset();
     const int espera_s = respuesta.tiempo_espera >= 0 ? respuesta.tiempo_espera : destino_.espera_defecto_s;
     programa(espera_s * 1000);
     // A full batch waiting goes at once; the waiting time holds for the rest.

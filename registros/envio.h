@@ -22,6 +22,7 @@
 #include <QSslKey>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -51,6 +52,14 @@ int pendientes(bd::Conexion &cn);
 int rechazados(bd::Conexion &cn);
 // Up to maximo waiting records, in chain order.
 QList<Registro> siguientes(bd::Conexion &cn, int maximo);
+
+// The earlier fiscal years of the company open on cn (the index's years in the same company
+// folder), oldest first, as connection strings. An opening leaves the old year's records in
+// its own database, the waiting ones too: they go before this year's, which chain on from
+// them, and their answers are stored there.
+QStringList ejercicios_anteriores(bd::Conexion &cn);
+// Records of those years still waiting (a year that cannot be read counts none).
+int pendientes_anteriores(bd::Conexion &cn);
 
 // What the user is told about a rejected record: the agency's code and text and how to
 // put it right (a corrected alta, "subsanación", or a new annulment).
@@ -116,6 +125,8 @@ private:
     void falla(const QString &motivo);
     void programa(int ms);
     int en_cola() const;
+    // The database the batch was read from: the open one, or an earlier year's.
+    bd::Conexion &origen() { return anterior_ ? *anterior_ : cn_; }
 
     bd::Conexion &cn_;
     Destino destino_;
@@ -123,7 +134,8 @@ private:
     QNetworkAccessManager *red_;
     QPointer<QNetworkReply> respuesta_;
     QList<Registro> lote_;
-    QString base_lote_;          // database file the batch was read from
+    QString base_lote_;          // database file open when the batch was read
+    std::unique_ptr<bd::Conexion> anterior_;   // an earlier year's, while its batch is out
     QTimer temporizador_;
     QTimer revision_;
     QDateTime proximo_;

@@ -28,7 +28,10 @@ AvisoEnvio::AvisoEnvio(QMainWindow *principal) : QObject(principal), principal_(
     lbl_->hide();
     connect(&temporizador_, &QTimer::timeout, this, &AvisoEnvio::actualiza);
     temporizador_.start(5000);
-    connect(&envio::enviador(), &envio::Enviador::cambio, this, &AvisoEnvio::actualiza);
+    connect(&envio::enviador(), &envio::Enviador::cambio, this, [this] {
+        relee_anteriores_ = true;
+        actualiza();
+    });
     QTimer::singleShot(0, this, &AvisoEnvio::actualiza);
 }
 
@@ -40,16 +43,22 @@ void AvisoEnvio::actualiza() {
         total = registros::cuenta(conexion);
         pendientes = envio::pendientes(conexion);
         rechazados = envio::rechazados(conexion);
+        if (relee_anteriores_ || conexion.cadena() != base_) {
+            anteriores_ = envio::pendientes_anteriores(conexion);
+            relee_anteriores_ = false;
+        }
     } catch (const bd::ErrorBD &) {
         // No company open, or one whose database has no records: nothing to say.
         lbl_->hide();
         registros_ = -1;
+        base_.clear();
         return;
     }
+    pendientes += anteriores_;
     envio::Enviador &e = envio::enviador();
-    if (conexion.fichero() != base_ || total != registros_) {
+    if (conexion.cadena() != base_ || total != registros_) {
         // At start-up, on another company, after every new record: send what waits.
-        base_ = conexion.fichero();
+        base_ = conexion.cadena();
         registros_ = total;
         if (pendientes > 0)
             e.envia();
@@ -59,6 +68,8 @@ void AvisoEnvio::actualiza() {
     if (pendientes > 0) {
         QString t = pendientes == 1 ? "1 registro de facturación pendiente de enviar a la AEAT"
                                     : QString("%1 registros de facturación pendientes de enviar a la AEAT").arg(pendientes);
+        if (anteriores_ > 0)
+            t += QString(" (de ejercicios anteriores: %1)").arg(anteriores_);
         if (!e.tiene_certificado())
             t += " (falta el certificado: Herramientas › Envío a la AEAT)";
         else if (!e.ultimo_error().isEmpty())

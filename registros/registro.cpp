@@ -434,18 +434,29 @@ void fija_modo_verifactu(bd::Conexion &cn, bool activo) {
 
 // ---------------------------------------------------------------- year opening
 
+QList<Encadenamiento> eslabones(bd::Conexion &cn) {
+    QStringList emisores;
+    QSqlQuery q = consulta(cn, "SELECT emisor FROM registros_facturacion UNION "
+                               "SELECT emisor FROM registros_cadena_previa");
+    while (q.next())
+        emisores << q.value(0).toString();
+    QList<Encadenamiento> r;
+    for (const QString &e : emisores)
+        r << eslabon(cn, e);
+    return r;
+}
+
+void anota_eslabones(bd::Conexion &nueva, const QList<Encadenamiento> &eslabones) {
+    for (const Encadenamiento &e : eslabones)
+        consulta(nueva, "INSERT INTO registros_cadena_previa (emisor, num_serie, fecha, huella) VALUES (?,?,?,?)",
+                 {e.factura.emisor, e.factura.num_serie, fecha_aeat(e.factura.fecha), e.huella});
+}
+
 void abre_ejercicio(bd::Conexion &nueva) {
     static const QStringList tablas{"registros_referencias", "registros_destinatarios", "registros_desglose",
                                     "registros_facturacion", "registros_cadena_previa"};
     bd::Transaccion t(nueva);
-    QStringList emisores;
-    QSqlQuery q = consulta(nueva, "SELECT emisor FROM registros_facturacion UNION "
-                                  "SELECT emisor FROM registros_cadena_previa");
-    while (q.next())
-        emisores << q.value(0).toString();
-    QList<Encadenamiento> eslabones;
-    for (const QString &e : emisores)
-        eslabones << eslabon(nueva, e);
+    const QList<Encadenamiento> ultimos = eslabones(nueva);
 
     // The copied records belong to the old year's database, which keeps them. The guards are
     // lifted only inside this transaction and put back as they were.
@@ -470,9 +481,7 @@ void abre_ejercicio(bd::Conexion &nueva) {
     }
     for (const QString &tabla : tablas)
         nueva.ejecuta_guion("DELETE FROM " + tabla);
-    for (const Encadenamiento &e : eslabones)
-        consulta(nueva, "INSERT INTO registros_cadena_previa (emisor, num_serie, fecha, huella) VALUES (?,?,?,?)",
-                 {e.factura.emisor, e.factura.num_serie, fecha_aeat(e.factura.fecha), e.huella});
+    anota_eslabones(nueva, ultimos);
     for (const QString &sql : guardas)
         nueva.ejecuta_guion(sql);
     if (servidor)

@@ -191,8 +191,12 @@ void fija_modo_verifactu(bd::Conexion &cn, bool activo);
 
 // ---------------------------------------------------------------- fiscal year opening
 
-// Called on the new year's database (a copy of the old one): empties its records, keeping
-// the last link of every issuer, so that the new year's first record chains to it.
+// The last link of every issuer: its last record here, else the one carried over.
+QList<Encadenamiento> eslabones(bd::Conexion &cn);
+// Writes the links the new year's first records chain to (its table of carried links is empty).
+void anota_eslabones(bd::Conexion &nueva, const QList<Encadenamiento> &eslabones);
+// Called on the new year's database when it is a copy of the old one: empties its records,
+// keeping the last link of every issuer, so that the new year's first record chains to it.
 void abre_ejercicio(bd::Conexion &nueva);
 
 // ---------------------------------------------------------------- integrity

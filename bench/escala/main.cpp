@@ -364,8 +364,10 @@ QString apertura_borrados(const QString &n) {
         .replace("n.", n + ".");
 }
 
-// sqlite3: a copy of the file through the engine. psql: a new schema holding a copy of every
-// table, undone at the end as the program's own opening is undone after it.
+// The year opening as the program did it before it wrote the new year from the kept rows, a
+// yardstick of the machine's state at the time. sqlite3: a copy of the file through the engine.
+// psql: a new schema holding a copy of every table, undone at the end as the program's own
+// opening is undone after it.
 QString apertura_cli(const QString &copia) {
     if (!en_servidor())
         return "vacuum into '" + copia + "'; attach '" + copia + "' as n; begin;" + apertura_borrados("n") + "commit;";
@@ -378,6 +380,25 @@ QString apertura_cli(const QString &copia) {
     return sql + apertura_borrados("bench_apertura") + "rollback;";
 }
 
+// Time the main thread has spent ready to run but waiting for a core (schedstat, in ms): the
+// wall time minus this is what the run would take on a machine with a core free.
+double espera_nucleo_ms() {
+    QFile f("/proc/thread-self/schedstat");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(f.readAll()).section(' ', 1, 1).toDouble() / 1e6;
+}
+
+// Bytes this process has sent to the disk so far (write_bytes of /proc/self/io).
+double escrito_mb() {
+    QFile io("/proc/self/io");
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray &l : io.readAll().split('\n'))
+            if (l.startsWith("write_bytes:"))
+                return l.mid(12).trimmed().toDouble() / (1024.0 * 1024.0);
+    return 0;
+}
+
 // The next year opened and taken away again, so that every run opens the same year.
 void apertura(Figura &f, int corridas) {
     espera_ms_por_segundo = 1000;
@@ -388,6 +409,7 @@ void apertura(Figura &f, int corridas) {
     const QString carpeta = ruta_empresa.chopped(5) + siguiente;
     // the program pauses a second on a file only
     const double pausa_ms = en_servidor() ? 0 : 1000;
+    std::vector<double> escrito, sin_espera;
     for (int i = 0; i < corridas; ++i) {
         const QString copia = QDir::tempPath() + "/bench_escala_apertura.mdb";
         QFile::remove(copia);
@@ -399,12 +421,14 @@ void apertura(Figura &f, int corridas) {
             frmcierre c;
             c.show();
             QApplication::processEvents();
-            const double cpu = cpu_ms();
+            const double cpu = cpu_ms(), mb = escrito_mb(), cola = espera_nucleo_ms();
             QElapsedTimer t;
             t.start();
             c.cmdaceptar->click();
             f.programa.push_back(ms(t) - pausa_ms);   // the program's own pause left out
             f.cpu.push_back(cpu_ms() - cpu);
+            escrito.push_back(escrito_mb() - mb);
+            sin_espera.push_back(f.programa.back() - (espera_nucleo_ms() - cola));
         }
         conexion.open(cadena_conexion);
         QDir(carpeta).removeRecursively();
@@ -412,7 +436,10 @@ void apertura(Figura &f, int corridas) {
             servidor::borra_esquema(bd::esquema_para(carpeta + "/"));
         indice.execute("delete from empresas where ruta = ?", {carpeta + "/"});
     }
-    f.nota = pausa_ms > 0 ? "sin la pausa de 1 s" : "en el servidor no hay pausa";
+    f.nota = QString("%1; sin la espera por un núcleo %2 ms; escritos a disco %3 MB (medianas)")
+                 .arg(pausa_ms > 0 ? "sin la pausa de 1 s" : "en el servidor no hay pausa")
+                 .arg(mediana(sin_espera), 0, 'f', 0)
+                 .arg(mediana(escrito), 0, 'f', 1);
 }
 
 // "Copiar empresa al servidor" of the company open in the program folder's files, timed; the

@@ -2,6 +2,7 @@
 // and that a refused or failed run leaves no trace.
 #include "app/MDIPrincipal.h"
 #include "comun/entorno.h"
+#include "comun/registros_prueba.h"
 #include "data/servidor.h"
 #include "companies/frmcierre.h"
 #include "companies/frmempresas.h"
@@ -14,6 +15,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QtTest>
 
@@ -56,6 +60,110 @@ QByteArray huella(const QString &fichero) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// Three billing records of the open company, the first one answered by the agency.
+void registros_uno_enviado() {
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(registra_en_transaccion(alta_de_prueba(n)));
+    const QString huella = conexion.escalar("select huella from registros_facturacion where numero = 1").toString();
+    conexion.execute("insert into envios_registros (numero, huella, estado, momento) values (1, ?, 'aceptado', "
+                     "'2026-12-01T10:00:00')",
+                     {huella});
+}
+
+// Every kind of due item the opening tells apart, issued and received, and billing records
+// with an answer of the agency.
+void llena_casos(bd::Conexion &cn) {
+    llena(cn);
+    const QString due = "insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, cantidad, "
+                        "asiento, descripcion) values (?, ?, ?, ?, ?, ?, ?, ?)";
+    // issued: paid in full in one payment, its second due item unpaid
+    cn.execute(due, {2, 1, "F", "emitida", 1, 121.0, QVariant(), "Vencimiento 1"});
+    cn.execute(due, {2, 1, "P", "emitida", 1, 121.0, 2026, "Cobro"});
+    cn.execute(due, {2, 2, "F", "emitida", 1, 121.0, QVariant(), "Vencimiento 2"});
+    // issued: three payments adding up to the amount only in cents
+    cn.execute(due, {3, 1, "F", "emitida", 1, 100.0, 2026, "Vencimiento 1"});
+    for (double c : {33.33, 33.33, 33.34})
+        cn.execute(due, {3, 1, "P", "emitida", 1, c, 2026, "Cobro"});
+    // issued: part paid, and one cent short
+    cn.execute(due, {4, 1, "F", "emitida", 1, 200.0, QVariant(), "Vencimiento 1"});
+    cn.execute(due, {4, 1, "P", "emitida", 1, 50.0, 2026, "Cobro"});
+    cn.execute(due, {5, 1, "F", "emitida", 1, 80.0, QVariant(), "Vencimiento 1"});
+    cn.execute(due, {5, 1, "P", "emitida", 1, 79.99, 2026, "Cobro"});
+    // received: an item of nothing and no payment (nothing left to pay) beside one part paid
+    cn.execute(due, {6, 1, "F", "recibida", 2, 0.0, QVariant(), "Vencimiento 1"});
+    cn.execute(due, {6, 2, "F", "recibida", 2, 30.0, QVariant(), "Vencimiento 2"});
+    cn.execute(due, {6, 2, "P", "recibida", 2, 10.0, 2026, "Pago"});
+    registros_uno_enviado();
+}
+
+// The rows of a table as texts, columns joined, in a fixed order.
+QStringList filas(bd::Conexion &cn, const QString &tabla) {
+    QSqlQuery q(cn.db());
+    if (!q.exec("select * from " + tabla))
+        qFatal("%s", qPrintable(tabla + ": " + q.lastError().text()));
+    QStringList r;
+    while (q.next()) {
+        QStringList v;
+        for (int i = 0; i < q.record().count(); ++i)
+            v << (q.isNull(i) ? QString("∅") : q.value(i).toString());
+        r << v.join('|');
+    }
+    r.sort();
+    return r;
+}
+
+QStringList tablas(bd::Conexion &cn) {
+    QSqlQuery q(cn.db());
+    q.exec(cn.motor() == bd::Motor::PostgreSQL
+               ? "select table_name from information_schema.tables where table_schema = current_schema() "
+                 "and table_type = 'BASE TABLE'"
+               : "select name from sqlite_master where type = 'table' and name not like 'sqlite%'");
+    QStringList r;
+    while (q.next())
+        r << q.value(0).toString().toLower();
+    r.sort();
+    return r;
+}
+
+// What the new year keeps of the due items, worked out here row by row: an item paid in
+// full (its payments added up in cents) goes with its payments; the rest stays, entered
+// in the new year.
+QStringList pendientes_que_quedan(bd::Conexion &vieja, int anyo) {
+    struct Fila {
+        QString clave, tipo, texto;
+        Importe cantidad;
+    };
+    QList<Fila> todas;
+    QSqlQuery q(vieja.db());
+    q.exec("select * from pagos_pendientes");
+    QHash<QString, Importe> pagado;
+    QList<Fila> leidas;
+    while (q.next()) {
+        Fila f{q.value("idfactura").toString() + "/" + q.value("idorden").toString() + "/" +
+                   q.value("tipofactura").toString(),
+               q.value("tipo").toString(), {}, Importe::desde_variant(q.value("cantidad"))};
+        QStringList v;
+        for (int i = 0; i < q.record().count(); ++i)
+            v << (q.record().fieldName(i).compare("asiento", Qt::CaseInsensitive) == 0 ? QString::number(anyo)
+                  : q.isNull(i) ? QString("∅") : q.value(i).toString());
+        f.texto = v.join('|');
+        if (f.tipo == "P")
+            pagado[f.clave] = pagado.value(f.clave) + f.cantidad;
+        leidas << f;
+    }
+    const auto saldada = [&](const Fila &f) { return f.tipo == "F" && pagado.value(f.clave) == f.cantidad; };
+    QSet<QString> saldadas;
+    for (const Fila &f : leidas)
+        if (saldada(f))
+            saldadas.insert(f.clave);
+    QStringList r;
+    for (const Fila &f : leidas)
+        if (!saldada(f) && !(f.tipo == "P" && saldadas.contains(f.clave)))
+            r << f.texto;
+    r.sort();
+    return r;
+}
+
 QStringList restos_temporales(const QString &carpeta_nombre) {
     return QDir(carpeta_nombre).entryList({".apertura-*"}, QDir::Dirs | QDir::Hidden);
 }
@@ -71,6 +179,8 @@ private Q_SLOTS:
     void un_paso_fallido_no_deja_medio_ejercicio();
     void desde_el_menu_cierra_y_reabre_la_conexion();
     void nombre_con_mayusculas_y_restos_de_una_apertura_cortada();
+    void el_nuevo_ejercicio_tabla_por_tabla();
+    void avisa_de_los_registros_sin_enviar();
 };
 
 void tst_cierre::abre_el_ejercicio_siguiente() {
@@ -269,6 +379,80 @@ void tst_cierre::nombre_con_mayusculas_y_restos_de_una_apertura_cortada() {
     // the company list accepts the row's folder as the one it may delete
     QCOMPARE(carpeta_borrable(fila.texto("ruta"), fila.texto("Nombre"), fila.texto("ejercicio")),
              QDir::cleanPath(e.carpeta() + "Brisolt Gestion/2027"));
+}
+
+// Each table of the new year against what the old one held: the same rows where nothing is
+// cleared, no invoices or billing records, the due items worked out row by row, the chain's
+// last link, and the numbering counters and schema version of the old file.
+void tst_cierre::el_nuevo_ejercicio_tabla_por_tabla() {
+    Entorno e;
+    const QString ruta = e.crea_empresa("Acme", 2026);
+    llena_casos(conexion);
+    conexion.close();
+    frmcierre f;
+    QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+    QCOMPARE(f.lblstatus->text(), QString("NUEVO EJERCICIO '2027' CREADO CON ÉXITO."));
+
+    bd::Conexion vieja, nueva;
+    vieja.open(cadena_empresa(ruta));
+    nueva.open(cadena_empresa(e.carpeta() + "Acme/2027/"));
+    QCOMPARE(tablas(nueva), tablas(vieja));
+    const QStringList vacias{"facturas", "emision_facturas", "lineasfac", "registros_facturacion",
+                             "registros_desglose", "registros_destinatarios", "registros_referencias"};
+    const registros::Registro ultimo = *registros::ultimo(vieja, "B12345678");
+    int comparadas = 0;
+    for (const QString &t : tablas(vieja)) {
+        QStringList esperadas;
+        if (vacias.contains(t))
+            esperadas = {};
+        else if (t == "pagos_pendientes")
+            esperadas = pendientes_que_quedan(vieja, 2027);
+        else if (t == "registros_cadena_previa")
+            esperadas = {QStringList{"B12345678", ultimo.alta.id.num_serie, registros::fecha_aeat(ultimo.alta.id.fecha),
+                                     ultimo.huella}
+                             .join('|')};
+        else
+            esperadas = filas(vieja, t);
+        const QStringList quedan = filas(nueva, t);
+        if (quedan != esperadas)
+            QFAIL(qPrintable(QString("%1:\n  quedan    %2\n  esperadas %3")
+                                 .arg(t, quedan.join("\n            "), esperadas.join("\n            "))));
+        ++comparadas;
+    }
+    QVERIFY(comparadas >= 15);
+    // the fixture reaches every case: paid in full, part paid, unpaid, of both kinds
+    QCOMPARE(filas(nueva, "pagos_pendientes").size(), 12);
+    QCOMPARE(filas(vieja, "pagos_pendientes").size(), 22);
+    QVERIFY(!filas(nueva, "envios_registros").isEmpty());
+    if (!Entorno::en_servidor()) {
+        QCOMPARE(filas(nueva, "sqlite_sequence"), filas(vieja, "sqlite_sequence"));
+        QCOMPARE(nueva.escalar("pragma user_version").toInt(), vieja.escalar("pragma user_version").toInt());
+        QCOMPARE(nueva.escalar("pragma integrity_check").toString(), QString("ok"));
+        const QString esquema = "(select type, name, tbl_name, sql from sqlite_master)";
+        QCOMPARE(filas(nueva, esquema), filas(vieja, esquema));
+    }
+    // the new year's first record chains on from the old year's last
+    nueva.close();
+    conexion.open(cadena_empresa(e.carpeta() + "Acme/2027/"));
+    const std::optional<registros::Registro> primero = registra_en_transaccion(alta_de_prueba(40));
+    QVERIFY(primero);
+    QCOMPARE(primero->anterior.huella, ultimo.huella);
+    QVERIFY(registros::comprueba_cadena(conexion).integra());
+}
+
+// Billing records of the closed year not yet sent stay in its database: the opening says how many.
+void tst_cierre::avisa_de_los_registros_sin_enviar() {
+    Entorno e;
+    e.crea_empresa("Acme", 2026);
+    registros_uno_enviado();
+    conexion.close();
+    frmcierre f;
+    QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+    QCOMPARE(e.textos(), QStringList{"Quedan 2 registros de facturación del ejercicio 2026 sin enviar a la AEAT. Se "
+                                     "guardan en ese ejercicio y se enviarán antes que los del nuevo, también con el "
+                                     "nuevo ejercicio abierto."});
+    QCOMPARE(e.mostrados().first().icono, mensajes::Icono::Informacion);
+    QCOMPARE(f.lblstatus->text(), QString("NUEVO EJERCICIO '2027' CREADO CON ÉXITO."));
 }
 
 QTEST_MAIN(tst_cierre)

@@ -168,7 +168,9 @@ int main(int argc, char **argv) {
     ajustes::fija_carpeta_programa(QString::fromLocal8Bit(argv[1]));
     espera_ms_por_segundo = 0;
     mensajes::fija_contestador([](const mensajes::Mensaje &m) {
-        std::printf("MENSAJE: %s\n", m.texto.toUtf8().constData());
+        // a notice (the opening's count of billing records not sent yet) is not a failure
+        std::printf("%s: %s\n", m.icono == mensajes::Icono::Informacion ? "AVISO" : "MENSAJE",
+                    m.texto.toUtf8().constData());
         std::fflush(stdout);
         return mensajes::Contestacion{};
     });

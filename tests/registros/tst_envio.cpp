@@ -5,11 +5,17 @@
 #include "comun/entorno.h"
 #include "comun/servicio_aeat.h"
 
+#include "app/arranque.h"
+#include "companies/frmcierre.h"
 #include "data/declaraciones.h"
 #include "registros/envio.h"
+#include "registros/envio_aviso.h"
 #include "registros/xml_aeat.h"
 
+#include <QLabel>
+#include <QMainWindow>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QNetworkReply>
 #include <QSet>
 #include <QSignalSpy>
@@ -318,6 +324,65 @@ private Q_SLOTS:
         conexion.open(cadena);
         e.envia();
         QTRY_COMPARE_WITH_TIMEOUT(envio::pendientes(conexion), 0, 10000);
+    }
+
+    // Records of a closed year that were never sent stay in its database. With the new year
+    // open they go first, in chain order, the main window's note counts them, and each answer
+    // is stored with its own record, even where both years have a record of the same number.
+    void registros_del_ejercicio_cerrado() {
+        const QList<Registro> viejos = emite({"C/1", "C/2", "C/3"});
+        const QString ruta_vieja = ruta_empresa;
+        conexion.close();
+        {
+            frmcierre f;
+            QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+            QCOMPARE(entorno->textos().size(), 1);
+            QVERIFY(entorno->textos().first().startsWith("Quedan 3 registros de facturación del ejercicio 2026"));
+        }
+        {
+            bd::Conexion indice;
+            indice.open(cadena_indice());
+            indice.execute("update empresas set abierta = false");
+            indice.execute("update empresas set abierta = true where ejercicio = '2027'");
+            QVERIFY(!abre_empresa_abierta(indice).isEmpty());
+        }
+        QCOMPARE(ruta_empresa, entorno->carpeta() + "PRUEBAS/2027/");
+        const QList<Registro> nuevos = emite({"N/1", "N/2"});
+        // a company file numbers the new year's records from 1 again (the server goes on)
+        if (!Entorno::en_servidor())
+            QCOMPARE(nuevos.first().numero, viejos.first().numero);
+        QCOMPARE(nuevos.first().anterior.huella, viejos.last().huella);
+        QCOMPARE(envio::pendientes(conexion), 2);
+        QCOMPARE(envio::pendientes_anteriores(conexion), 3);
+        {
+            QMainWindow ventana;
+            AvisoEnvio aviso(&ventana);
+            aviso.actualiza();
+            QCOMPARE(aviso.etiqueta()->text(),
+                     QString("5 registros de facturación pendientes de enviar a la AEAT (de ejercicios anteriores: 3) "
+                             "(falta el certificado: Herramientas › Envío a la AEAT)."));
+        }
+
+        const int antes = servicio->recibidos().size();
+        envio::Enviador e(conexion, destino());
+        e.fija_certificado(certificado());
+        e.envia();
+        QTRY_COMPARE_WITH_TIMEOUT(envio::pendientes(conexion) + envio::pendientes_anteriores(conexion), 0, 20000);
+        QStringList enviadas, esperadas;
+        for (const QJsonObject &o : servicio->recibidos().mid(antes))
+            enviadas << o["huella"].toString();
+        for (const Registro &r : viejos + nuevos)
+            esperadas << r.huella;
+        QCOMPARE(enviadas, esperadas);
+
+        bd::Conexion vieja;
+        vieja.open(cadena_empresa(ruta_vieja));
+        for (const Registro &r : viejos)
+            QCOMPARE(envio::situacion(vieja, r).estado, envio::Estado::Aceptado);
+        for (const Registro &r : nuevos)
+            QCOMPARE(envio::situacion(conexion, r).estado, envio::Estado::Aceptado);
+        QCOMPARE(vieja.escalar("select count(*) from envios_registros").toInt(), 3);
+        QCOMPARE(conexion.escalar("select count(*) from envios_registros").toInt(), 2);
     }
 
     void certificado_y_clave() {

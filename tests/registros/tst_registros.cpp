@@ -300,7 +300,11 @@ void tst_registros::cadena_sigue_en_el_ejercicio_siguiente() {
 
     frmcierre f;
     QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
-    QVERIFY2(e.textos().isEmpty(), qPrintable(e.textos().join(" | ")));
+    // no error; the one word is on the two records not sent yet
+    QCOMPARE(e.textos().size(), 1);
+    QVERIFY2(e.textos().first().startsWith("Quedan 2 registros de facturación del ejercicio 2026 sin enviar"),
+             qPrintable(e.textos().join(" | ")));
+    QCOMPARE(e.mostrados().first().icono, mensajes::Icono::Informacion);
 
     // the old year keeps its records
     {
