@@ -37,11 +37,16 @@ qint64 siguiente_id_libro(bd::Conexion &cn) {
 
 void guarda_lineas(bd::Conexion &cn, const FacturaEmitida &f) {
     cn.execute("delete from lineasfac where idfactura=?", {f.id});
-    for (const Linea &l : f.lineas)
-        cn.execute("insert into lineasfac (idlinea, idfactura, linea, Descripcion, precio, cantidad, dto, idiva, "
-                   "total) values (?,?,?,?,?,?,?,?,?)",
-                   {nulo_si_cero(l.idlinea), f.id, l.numero, l.descripcion, l.precio, l.cantidad, l.dto, l.idiva,
-                    l.importe.a_double()});
+    for (const Linea &l : f.lineas) {
+        // a new line leaves its key out and gets the next one (a server refuses a null key)
+        QVariantList valores{f.id, l.numero, l.descripcion, l.precio, l.cantidad, l.dto, l.idiva, l.importe.a_double()};
+        if (l.idlinea)
+            valores.prepend(l.idlinea);
+        cn.execute(QString("insert into lineasfac (%1idfactura, linea, Descripcion, precio, cantidad, dto, idiva, "
+                           "total) values (%2?,?,?,?,?,?,?,?)")
+                       .arg(l.idlinea ? "idlinea, " : "", l.idlinea ? "?," : ""),
+                   valores);
+    }
 }
 
 void guarda_libro(bd::Conexion &cn, FacturaEmitida &f) {
