@@ -166,6 +166,8 @@ QString nuevo_nombre_conexion() {
 
 QString traduce_sql(const QString &sql, Motor motor) {
     const bool pg = motor == Motor::PostgreSQL;
+    static const QRegularExpression tras_palabra_clave(R"(\b(where|and|or|not|on|by|select)\s*$)",
+                                                       QRegularExpression::CaseInsensitiveOption);
     QString r;
     r.reserve(sql.size() + 16);
     const int n = sql.size();
@@ -233,6 +235,10 @@ QString traduce_sql(const QString &sql, Motor motor) {
                        .match(sql.mid(i + 1)).hasMatch()) {
             r += "true"; // "WHERE 1": the server wants a truth value
             ++i;
+        } else if (pg && c == '+' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_') &&
+                   (r.trimmed().isEmpty() || QStringLiteral("(,=<>").contains(r.trimmed().back()) ||
+                    tras_palabra_clave.match(r).hasMatch())) {
+            ++i; // "+column" only keeps the file's engine off an index: a plain column here
         } else {
             r += c;
             ++i;
