@@ -79,9 +79,10 @@ void reabre_conexion(QWidget *padre) {
     try {
         conexion.open(cadena_conexion);
         // A company that could not be opened (a damaged database) is usable again once restored;
-        // the engine opens a file lazily, so a damaged one shows on the first read.
+        // the engine opens a file lazily, so a damaged one shows on the first read (of a table
+        // every company has, on a file or on the server).
         if (auto *p = qobject_cast<MDIPrincipal *>(padre); p && !p->mnuGestion->isEnabled()) {
-            conexion.escalar("select count(*) from sqlite_master");
+            conexion.escalar("select count(*) from empresas");
             p->habilita_menus_empresa(true);
         }
     } catch (const bd::ErrorBD &e) {

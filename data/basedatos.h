@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QDate>
 #include <QHash>
+#include <QPair>
 #include <stdexcept>
 
 namespace bd {
@@ -108,6 +109,15 @@ public:
     // whether another desk changed it since it was read. With bloquea, inside a transaction,
     // the row stays locked on the server until the commit.
     QString firma_fila(const QString &tabla, const QString &clave, const QVariant &id, bool bloquea = false);
+    // The column names of a table as declared (on the server, of the company's schema or a
+    // temporary table of this connection); empty when there is no such table.
+    QStringList columnas(const QString &tabla);
+    // What has been written to the company since, by this connection and by others: equal
+    // signatures mean the rows a screen read are still the ones stored.
+    QPair<qint64, qint64> firma_cambios();
+    // After rows were copied with their keys into a table whose key numbers itself, the next
+    // number follows the highest key (the file's engine does so by itself).
+    void sigue_numeracion(const QString &tabla, const QString &columna);
     QSqlDatabase &db();
 
 private:
@@ -122,6 +132,7 @@ private:
     QSqlDatabase db_;
     int nivel_transaccion_ = 0;
     friend class Transaccion;
+    friend class Lectura;
 };
 
 // On the server, a plain select of one table without an order clause gets its key order, as
@@ -212,6 +223,23 @@ private:
     Conexion &cn_;
     QString punto_;
     bool hecha_ = false;
+};
+
+// Scope guard for a reading made of several statements (a report): on the server they all see
+// the company as it was at the first one, while other desks go on saving, so that totals and
+// lines agree (a read-only REPEATABLE READ transaction). A file has one desk, whose screens
+// do not write while a report is read: there, and inside a transaction already open, it does
+// nothing.
+class Lectura {
+public:
+    explicit Lectura(Conexion &cn);
+    ~Lectura();
+    Lectura(const Lectura &) = delete;
+    Lectura &operator=(const Lectura &) = delete;
+
+private:
+    Conexion &cn_;
+    bool abierta_ = false;
 };
 
 // Compacts a closed database file into a new file (destination must not exist).

@@ -13,7 +13,9 @@ namespace {
 
 // What the translated dialect needs on the server: texts compared without regard to case
 // (citext), and LIKE without regard to case or accents, which the database layer writes as
-// the operator ~~@ (any value on the left, as SQLite's LIKE takes numbers too).
+// the operator ~~@ (any value on the left, as SQLite's LIKE takes numbers too). A file keeps
+// dates as 'yyyy-mm-dd' texts, of which the reports take the year or the month with substr:
+// substr of a date does the same here.
 const char *const kFunciones = R"(
 CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public;
 CREATE EXTENSION IF NOT EXISTS unaccent WITH SCHEMA public;
@@ -23,6 +25,9 @@ CREATE OR REPLACE FUNCTION public.tv_pliega(text) RETURNS text
 CREATE OR REPLACE FUNCTION public.tv_like(anyelement, text) RETURNS boolean
   LANGUAGE sql IMMUTABLE PARALLEL SAFE
   AS $$ SELECT public.tv_pliega($1::text) LIKE public.tv_pliega($2) $$;
+CREATE OR REPLACE FUNCTION public.substr(date, integer, integer) RETURNS text
+  LANGUAGE sql STABLE STRICT PARALLEL SAFE
+  AS $$ SELECT pg_catalog.substr(to_char($1, 'YYYY-MM-DD'), $2, $3) $$;
 DO $$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_operator WHERE oprname = '~~@') THEN
     CREATE OPERATOR public.~~@ (LEFTARG = anyelement, RIGHTARG = text, FUNCTION = public.tv_like);

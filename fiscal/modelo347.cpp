@@ -65,7 +65,7 @@ Modelo347 calcula_347(bd::Conexion &cn, int anyo) {
               "from facturas f left join generales g on g.Codgeneral = f.Codgeneral "
               "where f.Fecha >= ? and f.Fecha <= ? and coalesce(f.anulada, 0) = 0 "
               "and coalesce(f.retencion, 0) = 0 and f.Tipo in ('recibida', 'emitida') "
-              "group by f.Tipo, f.Codgeneral "
+              "group by f.Tipo, f.Codgeneral, g.Codgeneral "
               "having sum(round(f.Baseimp * 100) + round(f.IVA * 100)) > ? "
               "order by f.Tipo desc, g.Nombre, f.Codgeneral");
     q.addBindValue(QDate(anyo, 1, 1).toString(Qt::ISODate));

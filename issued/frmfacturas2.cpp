@@ -41,7 +41,9 @@ MiembroLista miembro_emitidas() {
     // "Limpiar" brings every invoice back oldest first; the screen opens newest first.
     m.sql_carga = frmfacturas2::sentencia_limpiar();
     m.sql_apertura = frmfacturas2::sentencia_carga();
-    m.busqueda_inicio = desde() + "where ";
+    // the search may ask for the amounts of the whole invoice, which only the inner statement
+    // names (a server does not take an output name in WHERE)
+    m.busqueda_inicio = "select * from (" + desde() + ") as emision_facturas where ";
     m.pagina_ayuda = "facturas2.html";
     m.campo_formula = "{facturas.idfactura}";
     return m;

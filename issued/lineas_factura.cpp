@@ -40,6 +40,7 @@ BorradorLineas::BorradorLineas(bd::Conexion &cn, qint64 idfactura, bool nueva) :
                     "select idlinea, idfactura, linea, Descripcion, precio, cantidad, dto, iva, idiva, total "
                     "from lineasfac where idfactura=?",
                 {id_});
+    cn_.sigue_numeracion(tabla, "idlinea");
     bd::Recordset rs("select idlinea from " + tabla, cn_, bd::Cursor::SoloAvance);
     for (; !rs.EOF_(); rs.MoveNext())
         guardadas_.insert(rs.valor(0).toLongLong());

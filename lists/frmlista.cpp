@@ -287,11 +287,13 @@ void frmlista::conecta_rejilla() {
 void frmlista::enlaza(const QString &sql, bool rapido) {
     GridEx->fija_origen(sql);
     try {
+        // taken before reading: what another desk saves while the rows are read shows next time
+        const auto firma = firma_cambios(conexion);
         if (rapido)
             GridEx->reenlaza_rapido();
         else
             GridEx->reenlaza();
-        firma_ = firma_cambios(conexion);
+        firma_ = firma;
         GridEx->fija_conserva_orden(true);
     } catch (const bd::ErrorBD &e) {
         mensajes::error("No se puede realizar la consulta:\n" + e.texto(),
@@ -302,8 +304,9 @@ void frmlista::enlaza(const QString &sql, bool rapido) {
 void frmlista::recarga() {
     const int fila = GridEx->fila_actual();
     try {
+        const auto firma = firma_cambios(conexion);
         GridEx->reenlaza();
-        firma_ = firma_cambios(conexion);
+        firma_ = firma;
         GridEx->fija_conserva_orden(true);
         if (fila > 0 && fila <= GridEx->filas())
             GridEx->mueve_a(fila);

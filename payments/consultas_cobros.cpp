@@ -182,8 +182,10 @@ void PagadoPorVencimiento::carga(const QList<qint64> &idfacturas, const QString 
         q.setForwardOnly(true);
         // Sums of whole cents: exact whatever the number of payments. "+tipo" keeps the
         // engine on the invoice index, which reads only these invoices' rows.
-        q.prepare("select idfactura, idorden, sum(cast(round(cantidad*100) as integer)) from pagos_pendientes "
-                  "where +tipo='P' and tipofactura=? and idfactura in (" + lista.join(',') + ") group by idfactura, idorden");
+        q.prepare(bd::traduce_sql("select idfactura, idorden, sum(cast(round(cantidad*100) as integer)) from "
+                                  "pagos_pendientes where +tipo='P' and tipofactura=? and idfactura in (" +
+                                      lista.join(',') + ") group by idfactura, idorden",
+                                  conexion.motor()));
         q.addBindValue(tipofactura);
         if (!q.exec())
             throw bd::ErrorBD(q.lastError().nativeErrorCode().toInt(), q.lastError().text());

@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace informes {
@@ -188,6 +189,8 @@ public:
         }
         abre_base();
         palabras_ = palabras_de_la_pagina();
+        // totals and lines read from one state of the company while other desks save
+        lectura_.emplace(*cn_);
         prepara();
         Dato raiz;
         datos_generales(raiz);
@@ -246,11 +249,12 @@ private:
         if (it != columnas_.end())
             return *it;
         QHash<QString, QString> cols;
-        QSqlQuery q(cn_->db());
-        // the name was checked to be a plain identifier; it is quoted all the same
-        if (q.exec("PRAGMA table_info(" + bd::comillas(tabla) + ")"))
-            while (q.next())
-                cols.insert(q.value(1).toString().toLower(), q.value(1).toString());
+        try {
+            for (const QString &c : cn_->columnas(tabla))
+                cols.insert(c.toLower(), c);
+        } catch (const bd::ErrorBD &) {
+            // no such table: the formula's field is then reported as missing
+        }
         return *columnas_.insert(tabla, cols);
     }
 
@@ -398,12 +402,14 @@ private:
             pq->consulta = &c;
             QString sql = sustituye(c, *pq);
             try {
-                sql = bd::traduce_sql(sql);
+                sql = bd::traduce_sql(sql, cn_->motor());
             } catch (const bd::ErrorBD &e) {
                 falla_consulta(c, e.descripcion());
             }
             pq->q = std::make_unique<QSqlQuery>(cn_->db());
-            pq->q->setForwardOnly(true);
+            // The server hands a forward-only query's rows one at a time, and the next statement
+            // on the connection (a nested section's) would cut them short: there they come whole.
+            pq->q->setForwardOnly(cn_->motor() != bd::Motor::PostgreSQL);
             if (!pq->q->prepare(sql))
                 falla_consulta(c, pq->q->lastError().databaseText().isEmpty() ? pq->q->lastError().text()
                                                                             : pq->q->lastError().databaseText());
@@ -743,6 +749,7 @@ private:
     bool algun_uso_seleccion_ = false;
     bd::Conexion propia_;
     bd::Conexion *cn_ = nullptr;
+    std::optional<bd::Lectura> lectura_;  // ends after the queries below are gone
     QHash<QString, QHash<QString, QString>> columnas_;
     std::vector<std::unique_ptr<Preparada>> preparadas_;
     std::map<std::string, qint64> totales_;

@@ -73,9 +73,11 @@ LecturaRejilla lee_rejilla_servidor(bd::Conexion &cn, const QString &sql_origen,
     }
     if (!r.tabla.isEmpty()) {
         QSqlQuery info(cn.db());
-        info.prepare("select column_name, case when data_type = 'USER-DEFINED' then udt_name else data_type end "
-                     "from information_schema.columns where table_schema = current_schema() and table_name = ?");
-        info.addBindValue(r.tabla);
+        // by the name as the connection sees it: a temporary table of the connection (an editor's
+        // draft) as well as the company's own
+        info.prepare("select attname, format_type(atttypid, null) from pg_attribute where attrelid = to_regclass(?) "
+                     "and attnum > 0 and not attisdropped");
+        info.addBindValue("\"" + r.tabla.toLower().replace('"', "\"\"") + "\"");
         if (info.exec())
             while (info.next())
                 r.tipo_declarado.insert(info.value(0).toString().toLower(), info.value(1).toString());

@@ -79,7 +79,7 @@ void recarga_grid(Rejilla *grid) {
 
 QPair<qint64, qint64> firma_cambios(bd::Conexion &cn) {
     try {
-        return {cn.escalar("select total_changes()").toLongLong(), cn.escalar("PRAGMA data_version").toLongLong()};
+        return cn.firma_cambios();
     } catch (const bd::ErrorBD &) {
         return {-1, -1};
     }

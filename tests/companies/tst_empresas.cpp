@@ -3,7 +3,9 @@
 #include "app/arranque.h"
 #include "comun/entorno.h"
 #include "companies/frmempresas.h"
+#include "data/ajustes.h"
 #include "data/declaraciones.h"
+#include "data/servidor.h"
 #include "views/rejilla.h"
 
 #include <QDir>
@@ -16,6 +18,15 @@ int filas_indice(const QString &donde) {
     bd::Conexion i;
     i.open(cadena_indice());
     return i.escalar("select count(*) from empresas where " + donde).toInt();
+}
+
+// The data of a company-year is still there: its file, or on a server its schema.
+bool hay_datos(const QString &ruta) {
+    if (!ajustes::en_servidor())
+        return QFile::exists(ruta + "brisoltgestion.mdb");
+    bd::Conexion cn;
+    cn.open(bd::cadena_servidor("public"));
+    return servidor::existe_esquema(cn, bd::esquema_para(ruta));
 }
 
 void va_a(Rejilla *g, const QString &nombre, const QString &ejercicio) {
@@ -105,6 +116,8 @@ void tst_empresas::borrar_otro_ejercicio() {
     QVERIFY(e_->mostrados()[1].texto.startsWith("ATENCION:\nSe va a proceder a eliminar el directorio '"));
     QVERIFY(!QDir(e_->carpeta() + "Alfa/2025").exists());
     QVERIFY(QDir(e_->carpeta() + "Alfa/2026").exists());
+    QVERIFY(!hay_datos(e_->carpeta() + "Alfa/2025/"));
+    QVERIFY(hay_datos(e_->carpeta() + "Alfa/2026/"));
     QCOMPARE(filas_indice("ejercicio='2025'"), 0);
     QCOMPARE(l->GridEx->filas(), 2);
 }
@@ -147,7 +160,7 @@ void tst_empresas::borrar_rechazos() {
     QVERIFY2(e_->textos().last().startsWith(ultimo_mensaje), qPrintable(e_->textos().last()));
     QCOMPARE(filas_indice("1=1"), 3);
     for (const char *c : {"Alfa/2025", "Alfa/2026", "Beta/2026"})
-        QVERIFY(QFile::exists(e_->carpeta() + c + "/brisoltgestion.mdb"));
+        QVERIFY(hay_datos(e_->carpeta() + c + "/"));
 }
 
 QTEST_MAIN(tst_empresas)

@@ -187,6 +187,8 @@ void tst_consultas_cobros::vencimientos_leidos_por_indice_data() {
 // What the screen and the listings read of the due items comes from an index, in the order
 // shown: never a pass over every due item, never a sort of all of them.
 void tst_consultas_cobros::vencimientos_leidos_por_indice() {
+    if (Entorno::en_servidor())
+        QSKIP("el plan que se comprueba es el del motor de los ficheros");
     QFETCH(QString, sql);
     QFETCH(QString, indice);
     Entorno e;

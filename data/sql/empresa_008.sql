@@ -1,0 +1,2 @@
+-- Company database: nothing to add on a file. Its engine counts the changes made to it
+-- (total_changes, data_version), which the screens compare to tell whether to read again.
