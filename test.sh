@@ -8,5 +8,6 @@ cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" -LE servidor "$@"
 # The database-facing tests a second time, on a throwaway PostgreSQL cluster that
-# pg_virtualenv makes (and removes) for them; it works as root too.
-pg_virtualenv ctest --test-dir build --output-on-failure -j"$(nproc)" -L servidor "$@"
+# pg_virtualenv makes (and removes) for them, in a temporary folder even as root so that
+# it never meets a cluster left by another run.
+pg_virtualenv -t ctest --test-dir build --output-on-failure -j"$(nproc)" -L servidor "$@"
