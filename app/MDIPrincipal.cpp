@@ -158,7 +158,7 @@ void MDIPrincipal::crea_menus() {
     entrada(mnuHerramientas, "Comprobar cadena de registros", &MDIPrincipal::mnuComprobarCadena_Click);
 
     mnuVentana = barra->addMenu("&Ventana");
-    actMostrarMenuLateral = entrada(mnuVentana, "Mostrar menu lateral", &MDIPrincipal::mnuMostrarMenuLateral_Click);
+    actMostrarMenuLateral = entrada(mnuVentana, "Mostrar menú lateral", &MDIPrincipal::mnuMostrarMenuLateral_Click);
     actMostrarMenuLateral->setCheckable(true);
     actMostrarMenuLateral->setChecked(true);
     mnuVentana->addSeparator();
@@ -274,6 +274,15 @@ void MDIPrincipal::cierra_hijos() {
 void MDIPrincipal::recarga_hijo(const QString &nombre) {
     if (QWidget *w = hijo(nombre); w && w->metaObject()->indexOfMethod("recarga()") >= 0)
         QMetaObject::invokeMethod(w, "recarga");
+}
+
+void MDIPrincipal::recarga_facturas(const QStringList &listas) {
+    MDIPrincipal *p = instancia();
+    if (!p)
+        return;
+    for (const QString &lista : listas)
+        if (QWidget *w = p->hijo(lista); w && w->isVisible())
+            p->recarga_hijo(lista);
 }
 
 void MDIPrincipal::habilita_menus_empresa(bool si) {

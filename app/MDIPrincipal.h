@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class QAction;
@@ -35,6 +36,9 @@ public:
     void cierra_hijos();
     // Calls the slot "recarga" of the named child window when it is open.
     void recarga_hijo(const QString &nombre);
+    // After an invoice is saved or annulled: each of the named invoice lists that is on
+    // screen reads its rows again.
+    static void recarga_facturas(const QStringList &listas = {"frmfacturas", "frmfacturas2"});
 
     // Menus that need a company.
     void habilita_menus_empresa(bool si);

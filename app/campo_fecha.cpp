@@ -18,6 +18,12 @@ int anyo_completo(int anyo, int digitos) {
     return siglo > QDate::currentDate().year() + 20 ? siglo - 100 : siglo;
 }
 
+// Ctrl, Alt, Shift and the like pressed on their own: nothing to act on yet.
+bool es_modificador(int tecla) {
+    return tecla == Qt::Key_Control || tecla == Qt::Key_Alt || tecla == Qt::Key_Meta || tecla == Qt::Key_Shift ||
+           tecla == Qt::Key_AltGr;
+}
+
 bool es_caracter_de_fecha(QChar c) { return c.isDigit() || c == '/' || c == '-' || c == '.' || c == ' '; }
 
 // The click that took the focus away from a wrong date (on "Aceptar", say) is dropped: the
@@ -125,7 +131,7 @@ bool CampoFecha::confirma() {
         f = QDate();
     }
     if (f.isValid()) {
-        escrito_ = false;
+        pendiente(false);
         setDate(f);
         return true;
     }
@@ -153,12 +159,70 @@ void CampoFecha::escribe(const QString &texto, int tecla) {
         ++fin;
     }
     s.replace(ini, fin - ini, texto);
-    escrito_ = true;
+    pendiente(true);
     l->setText(s);
     l->setCursorPosition(ini + int(texto.size()));
 }
 
+void CampoFecha::pendiente(bool escrito) {
+    if (escrito == escrito_)
+        return;
+    escrito_ = escrito;
+    // while a typed text waits, clicks anywhere in the program are looked at first
+    if (escrito)
+        QCoreApplication::instance()->installEventFilter(this);
+    else
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+// The box, its text and its calendar (a window of its own, but the box's child).
+bool CampoFecha::es_mio(const QObject *objeto) const {
+    for (; objeto; objeto = objeto->parent())
+        if (objeto == this)
+            return true;
+    return false;
+}
+
+// A shortcut pressed in the box (Alt+A on "Aceptar", a menu key, a function key) acts on
+// the typed date, so the text is taken first; a wrong date stops the shortcut.
+bool CampoFecha::event(QEvent *e) {
+    if (e->type() != QEvent::ShortcutOverride || !escrito_)
+        return QDateEdit::event(e);
+    auto *k = static_cast<QKeyEvent *>(e);
+    const bool hecho = QDateEdit::event(e);
+    if (k->isAccepted())
+        return hecho;  // an editing key of the text box itself (Ctrl+C, Home...)
+    const bool atajo = !es_modificador(k->key()) &&
+                       ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+                        (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F35));
+    if (atajo && !confirma()) {
+        rechazada_ = k->keyCombination();
+        k->accept();
+        return true;
+    }
+    return hecho;
+}
+
+// A click outside the box (a toolbar button, a menu, another window of the program) acts
+// on the typed date too: the text is taken before the click lands, and a wrong date
+// swallows it.
+bool CampoFecha::eventFilter(QObject *objeto, QEvent *e) {
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && escrito_ &&
+        !avisando_ && isVisible() && objeto->isWidgetType() && !es_mio(objeto) && !confirma()) {
+        new TragaClic;
+        return true;
+    }
+    return QDateEdit::eventFilter(objeto, e);
+}
+
 void CampoFecha::keyPressEvent(QKeyEvent *e) {
+    if (rechazada_ != QKeyCombination()) {
+        // the key of a shortcut just refused for a wrong date has nothing more to do
+        const bool misma = e->keyCombination() == rechazada_;
+        rechazada_ = QKeyCombination();
+        if (misma)
+            return;
+    }
     const bool modificada = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString t = e->text();
     if (!modificada && (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)) {
@@ -173,7 +237,7 @@ void CampoFecha::keyPressEvent(QKeyEvent *e) {
     }
     if (escrito_ && e->key() == Qt::Key_Escape) {
         // Escape gives up the typed text (and, in a dialog, goes on to cancel it)
-        escrito_ = false;
+        pendiente(false);
         setDate(date());
         lineEdit()->setText(textFromDateTime(dateTime()));
         QDateEdit::keyPressEvent(e);
@@ -181,7 +245,7 @@ void CampoFecha::keyPressEvent(QKeyEvent *e) {
     }
     // cursor keys, Enter, the calendar key: the typed text is taken first
     if (escrito_ && e->key() != Qt::Key_Left && e->key() != Qt::Key_Right && e->key() != Qt::Key_Home &&
-        e->key() != Qt::Key_End && e->key() != Qt::Key_Shift) {
+        e->key() != Qt::Key_End && !es_modificador(e->key())) {
         if (!confirma())
             return;
     }

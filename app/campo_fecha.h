@@ -1,8 +1,10 @@
 #pragma once
 // The date box of every screen. People type dates as they write them ("15/03/2026",
 // "15/3/26", "15-3-2026", "15032026"), type over the part they selected or pick one
-// from the calendar. The typed text is taken as a whole when the box is left; a date
-// that does not exist is said so and the box keeps the focus, nothing changes silently.
+// from the calendar. The typed text is taken as a whole when the box is left, and before
+// anything else can act on it: a shortcut pressed in the box (Alt+A on "Aceptar", a menu
+// key) or a click anywhere else (a toolbar button, a menu) takes it first. A date that
+// does not exist is said so, the action does not happen and the box keeps the focus.
 
 #include <QDate>
 #include <QDateEdit>
@@ -23,6 +25,8 @@ public:
                             QString *motivo = nullptr);
 
 protected:
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *objeto, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -33,7 +37,10 @@ protected:
 private:
     bool solo_anyo() const;
     void escribe(const QString &texto, int tecla);
+    void pendiente(bool escrito);
+    bool es_mio(const QObject *objeto) const;
 
     bool escrito_ = false;   // typed text not taken yet
+    QKeyCombination rechazada_{};  // the shortcut refused for a wrong date: its key press is dropped
     bool avisando_ = false;  // the message about a wrong date is on screen
 };

@@ -90,23 +90,46 @@ void guarda_cabecera(bd::Conexion &cn, const FacturaEmitida &f, bool nueva) {
         v << b.base.a_double() << b.cuota.a_double() << b.total.a_double() << b.idtipo
           << (b.retencion.isNull() ? QVariant() : QVariant(porcentaje(b.retencion)))
           << nulo_si_cero(b.idfactura_libro);
-    v << f.total.a_double() << codigo(f.tipo) << nulo_si_cero(f.rectificada) << texto(codigo(f.rectificacion))
-      << int(f.anulada) << f.id;
+    v << f.total.a_double() << codigo(f.tipo) << nulo_si_cero(f.rectificada) << nulo_si_cero(f.rectificada_libro)
+      << texto(codigo(f.rectificacion)) << int(f.anulada) << f.id;
     if (nueva)
         cn.execute("insert into emision_facturas (idpago, numfactura, serie, codgeneral, fecha, "
                    "Baseimp1, iva1, total1, idtipoiva1, retencion1, idfactura1, "
                    "Baseimp2, iva2, total2, idtipoiva2, retencion2, idfactura2, "
-                   "total, tipo_factura, rectificada, tipo_rectificacion, anulada, idfactura, "
+                   "total, tipo_factura, rectificada, rectificada_libro, tipo_rectificacion, anulada, idfactura, "
                    "cuenta1, cuenta2, contabilizada, tipo) "
-                   "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,0,0,'emitida')",
+                   "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,0,0,'emitida')",
                    v);
     else
         cn.execute("update emision_facturas set idpago=?, numfactura=?, serie=?, codgeneral=?, fecha=?, "
                    "Baseimp1=?, iva1=?, total1=?, idtipoiva1=?, retencion1=?, idfactura1=?, "
                    "Baseimp2=?, iva2=?, total2=?, idtipoiva2=?, retencion2=?, idfactura2=?, "
-                   "total=?, tipo_factura=?, rectificada=?, tipo_rectificacion=?, anulada=?, "
+                   "total=?, tipo_factura=?, rectificada=?, rectificada_libro=?, tipo_rectificacion=?, anulada=?, "
                    "cuenta1=0, cuenta2=0, contabilizada=0, tipo='emitida' where idfactura=?",
                    v);
+}
+
+// Who issues the invoice and the customer's name, as the printed invoice shows them.
+void nombres(bd::Conexion &cn, FacturaEmitida &f) {
+    f.nombre_cliente = cn.escalar("select nombre from generales where codgeneral=?", {f.codgeneral}).toString().toUpper();
+    f.nif_emisor = cn.escalar("select cif from empresas").toString().trimmed().toUpper();
+    f.nombre_emisor = cn.escalar("select nombre from empresas").toString().trimmed();
+}
+
+// The annulment of an issued invoice however it was booked: its record, the annulled
+// mark on its VAT-book rows and its pending due items (those of id `vencimientos`) gone.
+void anula_factura(bd::Conexion &cn, const FacturaEmitida &f, qint64 vencimientos, const QString &motivo) {
+    if (f.anulada)
+        throw Rechazo("La factura ya está anulada.");
+    if (hay_pagos(cn, vencimientos, "emitida"))
+        throw Rechazo("La factura tiene cobros: no puede anularse. Corríjala con una factura rectificativa.");
+    registra_anulacion(cn, f.id, f.numero, f.fecha, motivo);
+    for (const BaseIva &b : f.bases)
+        if (b.idfactura_libro != 0)
+            cn.execute("update facturas set anulada=1, motivo_anulacion=? where idfactura=?",
+                       {texto(motivo), b.idfactura_libro});
+    // Nothing is owed on an annulled invoice.
+    borra_vencimientos(cn, vencimientos, "emitida");
 }
 
 } // namespace
@@ -211,6 +234,7 @@ FacturaEmitida lee(bd::Conexion &cn, qint64 id) {
     f.anulada = rs.valor("anulada").toInt() != 0;
     f.rectificacion = rectificacion_de_codigo(rs.texto("tipo_rectificacion"));
     f.rectificada = rs.valor("rectificada").toLongLong();
+    f.rectificada_libro = rs.valor("rectificada_libro").toLongLong();
     for (int i = 0; i < 2; ++i) {
         const QString n = QString::number(i + 1);
         BaseIva &b = f.bases[i];
@@ -227,9 +251,7 @@ FacturaEmitida lee(bd::Conexion &cn, qint64 id) {
         f.retencion += b.importe_retencion;
     }
     f.total = Importe::desde_variant(rs.valor("total"));
-    f.nombre_cliente = cn.escalar("select nombre from generales where codgeneral=?", {f.codgeneral}).toString().toUpper();
-    f.nif_emisor = cn.escalar("select cif from empresas").toString().trimmed().toUpper();
-    f.nombre_emisor = cn.escalar("select nombre from empresas").toString().trimmed();
+    nombres(cn, f);
     f.lineas = lee_lineas(cn, id);
     for (BaseIva &b : f.bases)
         b.con_lineas = std::any_of(f.lineas.cbegin(), f.lineas.cend(),
@@ -255,6 +277,33 @@ QString texto_cambiada() {
            "ciérrela y vuelva a abrirla para ver los datos actuales.";
 }
 
+FacturaEmitida lee_sin_lineas(bd::Conexion &cn, qint64 idfactura_libro) {
+    bd::Recordset rs("select * from facturas where tipo='emitida' and idfactura=" + QString::number(idfactura_libro),
+                     cn, bd::Cursor::SoloAvance);
+    if (rs.EOF_())
+        throw bd::ErrorBD(bd::ErrorSinFila, "La factura ya no existe.");
+    FacturaEmitida f;
+    f.numero = rs.texto("numfactura");
+    f.fecha = rs.fecha("fecha");
+    f.codgeneral = rs.valor("codgeneral").toLongLong();
+    f.idpago = rs.valor("idpago").toLongLong();
+    f.anulada = rs.valor("anulada").toInt() != 0;
+    BaseIva &b = f.bases[0];
+    b.idtipo = rs.valor("idtipoiva").toInt();
+    b.porcentaje = porcentaje_tipo(cn, b.idtipo);
+    b.idfactura_libro = idfactura_libro;
+    // booked as amounts: the retention is an amount here, not a percentage
+    b.base = Importe::desde_variant(rs.valor("Baseimp"));
+    b.cuota = Importe::desde_variant(rs.valor("iva"));
+    b.importe_retencion = Importe::desde_variant(rs.valor("retencion"));
+    b.total = Importe::desde_variant(rs.valor("total"));
+    f.cuota_total = b.cuota;
+    f.retencion = b.importe_retencion;
+    f.total = b.total;
+    nombres(cn, f);
+    return f;
+}
+
 qint64 siguiente_id(bd::Conexion &cn) {
     const qint64 ultima = cn.escalar("select max(idfactura) from emision_facturas").toLongLong();
     const qint64 cobros =
@@ -274,19 +323,18 @@ void anula(bd::Conexion &cn, qint64 id, const QString &motivo) {
     bd::Transaccion t(cn);
     // A second desk annulling at once finds it annulled.
     cn.reserva_numeracion();
-    const FacturaEmitida f = lee(cn, id);
-    if (f.anulada)
-        throw Rechazo("La factura ya está anulada.");
-    if (cobrada(cn, id))
-        throw Rechazo("La factura tiene cobros: no puede anularse. Corríjala con una factura rectificativa.");
-    registra_anulacion(cn, id, f.numero, f.fecha, motivo);
+    anula_factura(cn, lee(cn, id), id, motivo);
     cn.execute("update emision_facturas set anulada=1, motivo_anulacion=? where idfactura=?", {texto(motivo), id});
-    for (const BaseIva &b : f.bases)
-        if (b.idfactura_libro != 0)
-            cn.execute("update facturas set anulada=1, motivo_anulacion=? where idfactura=?",
-                       {texto(motivo), b.idfactura_libro});
-    // Nothing is owed on an annulled invoice.
-    borra_vencimientos(cn, id, "emitida");
+    t.confirma();
+}
+
+void anula_sin_lineas(bd::Conexion &cn, qint64 idfactura_libro, const QString &motivo) {
+    bd::Transaccion t(cn);
+    cn.reserva_numeracion();
+    const FacturaEmitida f = lee_sin_lineas(cn, idfactura_libro);
+    if (!registrada(cn, f.numero, f.fecha))
+        throw Rechazo("La factura no tiene registro de facturación: no hace falta anularla, puede borrarse.");
+    anula_factura(cn, f, idfactura_libro, motivo);
     t.confirma();
 }
 

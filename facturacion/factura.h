@@ -67,7 +67,8 @@ struct FacturaEmitida {
     // A new invoice entered as already collected, on that day.
     std::optional<QDate> cobrada_el;
     bool anulada = false;
-    // A rectifying invoice: the invoice it rectifies and how.
+    // A rectifying invoice: the invoice it rectifies (an issued invoice, or the VAT-book
+    // row of one booked without lines) and how.
     Rectificacion rectificacion = Rectificacion::Ninguna;
     qint64 rectificada = 0;
     // A new invoice whose number is the one proposed for its series, not one typed: it gets
@@ -77,6 +78,7 @@ struct FacturaEmitida {
     // The stored invoice as it was read for editing (firma()); saving refuses it when
     // another desk has changed or deleted it since. Empty for a new invoice.
     QString firma;
+    qint64 rectificada_libro = 0;
 };
 
 // Line amounts, each base's base (the sum of its rounded line amounts), VAT quota,
@@ -93,6 +95,9 @@ public:
 
 // The stored invoice, with its firma; throws bd::ErrorBD when it does not exist.
 FacturaEmitida lee(bd::Conexion &cn, qint64 id);
+// An issued invoice booked without lines (its one VAT-book row, id 0, no lines), for
+// its annulment and its rectifying invoice; throws bd::ErrorBD when it does not exist.
+FacturaEmitida lee_sin_lineas(bd::Conexion &cn, qint64 idfactura_libro);
 // A line from the current row of a recordset on lineasfac (or a table of its columns).
 Linea linea_de(const bd::Recordset &rs);
 // The lines of a stored invoice, in their order.
@@ -126,6 +131,8 @@ void guarda(bd::Conexion &cn, FacturaEmitida &f);
 // annulled mark on its header and VAT-book rows (the VAT books leave it out) and its
 // pending due items removed. Refuses (Rechazo) an invoice already annulled or collected.
 void anula(bd::Conexion &cn, qint64 id, const QString &motivo);
+// The same for a recorded issued invoice booked without lines, by its VAT-book row.
+void anula_sin_lineas(bd::Conexion &cn, qint64 idfactura_libro, const QString &motivo);
 
 // The number the next invoice of a series gets: the highest number of the series with
 // one added, keeping its width ("A-2026/0041" → "A-2026/0042"); the first of a new

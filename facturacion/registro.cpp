@@ -50,6 +50,10 @@ template <typename F> void sin_numero(F &&f) {
 
 bool registrada(bd::Conexion &cn, qint64 id) { return registros::tiene_registro(cn, id); }
 
+QString texto_registrada_no_se_borra() {
+    return "La factura tiene su registro de facturación y no se puede borrar: ábrala para anularla o rectificarla";
+}
+
 bool registrada(bd::Conexion &cn, const QString &numero, const QDate &fecha) {
     return registros::tiene_registro(cn, id_factura(cn, numero, fecha));
 }
@@ -61,8 +65,8 @@ void registra_alta(bd::Conexion &cn, const FacturaEmitida &f) {
     a.nombre_emisor = f.nombre_emisor;
     a.tipo_factura = codigo(f.tipo);
     a.tipo_rectificativa = codigo(f.rectificacion);
-    if (f.rectificada != 0) {
-        const FacturaEmitida r = lee(cn, f.rectificada);
+    if (f.rectificada != 0 || f.rectificada_libro != 0) {
+        const FacturaEmitida r = f.rectificada != 0 ? lee(cn, f.rectificada) : lee_sin_lineas(cn, f.rectificada_libro);
         a.rectificadas << registros::IdFactura{r.nif_emisor, r.numero.trimmed(), r.fecha};
         if (f.rectificacion == Rectificacion::Sustitucion) {
             Importe base;

@@ -18,6 +18,9 @@ bool registrada(bd::Conexion &cn, qint64 id);
 // The same for an issued invoice booked without lines (only its VAT-book row), by its number and date.
 bool registrada(bd::Conexion &cn, const QString &numero, const QDate &fecha);
 
+// Why a list does not delete a recorded invoice: it is annulled or rectified instead.
+QString texto_registrada_no_se_borra();
+
 // The alta of an invoice being issued, inside the caller's transaction. A refusal of
 // the records layer comes back as a Rechazo.
 void registra_alta(bd::Conexion &cn, const FacturaEmitida &f);

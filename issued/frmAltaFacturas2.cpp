@@ -6,6 +6,7 @@
 #include "facturacion/calculo.h"
 #include "facturacion/factura.h"
 #include "facturacion/registro.h"
+#include "issued/correccion.h"
 #include "issued/lineas_factura.h"
 #include "parties/frmAltaGenerales.h"
 #include "parties/frmbusqueda.h"
@@ -88,7 +89,7 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     combovenc->setInsertPolicy(QComboBox::NoInsert);
     txtcodigo = caja("txtcodigo", 8);
     txtcodigo->setReadOnly(true);
-    auto *lblcodigo = etiqueta("Codigo:", txtcodigo, this);
+    auto *lblcodigo = etiqueta("Código:", txtcodigo, this);
     // The invoice's id is internal: it is not shown.
     txtcodigo->hide();
     lblcodigo->hide();
@@ -132,12 +133,11 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     txttotal->setAlignment(Qt::AlignRight);
     auto *lbltotal = etiqueta("TOTAL FACTURA", txttotal, this);
     lbltotal->setFont(negrita);
-    cmdaceptar = boton_dialogo("Aceptar", "cmdaceptar");
-    cmdcancelar = boton_dialogo("Cancelar", "cmdcancelar");
-    cmdrectificar = boton_dialogo("Rectificar", "cmdrectificar");
-    cmdanular = boton_dialogo("Anular", "cmdanular");
-    cmdrectificar->hide();
-    cmdanular->hide();
+    const correccion::Botones pie_botones = correccion::botones(this);
+    cmdaceptar = pie_botones.aceptar;
+    cmdcancelar = pie_botones.cancelar;
+    cmdrectificar = pie_botones.rectificar;
+    cmdanular = pie_botones.anular;
 
     // Enter moves on in the fields; each base does the same for its own fields and
     // leaves Enter to its grid, which stores the row with it.
@@ -172,19 +172,12 @@ frmAltaFacturas2::frmAltaFacturas2(QWidget *padre) : QDialog(padre) {
     pie->setColumnStretch(2, 1);
     pie->addWidget(lbltotal, 0, 3);
     pie->addWidget(txttotal, 0, 4);
-    auto *botones = new QHBoxLayout;
-    botones->addWidget(cmdrectificar);
-    botones->addWidget(cmdanular);
-    botones->addStretch();
-    botones->addWidget(cmdaceptar);
-    botones->addWidget(cmdcancelar);
-
     auto *capa = new QVBoxLayout(this);
     capa->addWidget(lbltitulo);
     capa->addLayout(cabecera);
     capa->addWidget(XTab, 1);
     capa->addLayout(pie);
-    capa->addLayout(botones);
+    capa->addLayout(pie_botones.fila);
 
     connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaFacturas2::cmdaceptar_Click);
     connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaFacturas2::cmdcancelar_Click);
@@ -294,8 +287,8 @@ QWidget *frmAltaFacturas2::crea_base(int b, const QString &nombre_rejilla, const
         {"Nuevo", "Nueva línea", QStyle::SP_FileIcon},
         {"Guardar", "Guardar", QStyle::SP_DialogSaveButton},
         {"Borrar", "Borrar", QStyle::SP_TrashIcon},
-        {"arriba", "Aumentar posicion en la lista", QStyle::SP_ArrowUp},
-        {"abajo", "Disminuir posicion en la lista", QStyle::SP_ArrowDown},
+        {"arriba", "Aumentar posición en la lista", QStyle::SP_ArrowUp},
+        {"abajo", "Disminuir posición en la lista", QStyle::SP_ArrowDown},
         {"Duplicar", "Duplica linea seleccionada", QStyle::SP_FileDialogNewFolder},
     };
     for (const Boton &bt : botones) {
@@ -411,7 +404,7 @@ void frmAltaFacturas2::enlaza_eventos(int b) {
         try {
             const int tipo = tipo_de(b);
             if (tipo == 0) {
-                mensajes::informa("Elija el tipo de iva de la base imponible", "Atencion", this);
+                mensajes::informa("Elija el tipo de IVA de la base imponible", "Atención", this);
                 cancelar = true;
                 return;
             }
@@ -558,12 +551,11 @@ void frmAltaFacturas2::carga_edicion() {
     chkpagada->setEnabled(false);
     borrador_ = std::make_unique<BorradorLineas>(conexion, id_, false);
     if (rs.valor("anulada").toInt() != 0)
-        bloquea("Esta factura está anulada: se abre solo para consultarla.");
+        bloquea(correccion::aviso_anulada());
     else if (facturacion::registrada(conexion, id_)) {
         cmdrectificar->show();
         cmdanular->show();
-        bloquea("Esta factura ya tiene su registro de facturación: se abre solo para consultarla. Para corregirla, "
-                "emita una factura rectificativa («Rectificar») o anúlela («Anular»).");
+        bloquea(correccion::aviso_registrada());
     }
     else if (facturacion::cobrada(conexion, id_))
         bloquea("Esta factura tiene cobros: se abre solo para consultarla. Sus líneas, tipos de IVA e importes "
@@ -647,6 +639,7 @@ facturacion::FacturaEmitida frmAltaFacturas2::construye() const {
     f.tipo = tipo_;
     f.rectificacion = rectificacion_;
     f.rectificada = rectificada_;
+    f.rectificada_libro = rectificada_libro_;
     f.fecha = DTPfecha->date();
     f.codgeneral = txtcodgeneral->text().trimmed().toLongLong();
     f.nombre_cliente = txtnombre->text();
@@ -679,8 +672,8 @@ void frmAltaFacturas2::cambia_tipoiva(int b) {
         const int tipo_otra = otra_con_lineas ? otra.rejilla->dato(1, "idiva").toInt() : 0;
         const int elegido = id_tipoiva(este.combo->currentText());
         if (otra_con_lineas && elegido == tipo_otra) {
-            mensajes::informa("El tipo de iva elegido ya se encuentra seleccionado en la otra base imponible",
-                              "Atencion", this);
+            mensajes::informa("El tipo de IVA elegido ya se encuentra seleccionado en la otra base imponible",
+                              "Atención", this);
             if (este.rejilla->filas() == 0)
                 vacia_combo(b);
             else
@@ -849,7 +842,7 @@ void frmAltaFacturas2::cmdaceptar_Click() {
         return;
     if (txtnumfac->text().trimmed().isEmpty() || txtcodgeneral->text().trimmed().isEmpty() ||
         txttotal->text().trimmed().isEmpty()) {
-        mensajes::avisa("Campos 'Numero Factura' , 'Cliente/proveedor' y 'Total' requeridos", "Atencion", this);
+        mensajes::avisa("Campos 'Número Factura', 'Cliente/proveedor' y 'Total' requeridos", "Atención", this);
         return;
     }
     if (!busca_general())
@@ -862,13 +855,7 @@ void frmAltaFacturas2::cmdaceptar_Click() {
         return;
     }
     guardada_ = true;
-    if (MDIPrincipal *p = MDIPrincipal::instancia()) {
-        for (const QString &lista : {QStringLiteral("frmfacturas"), QStringLiteral("frmfacturas2")}) {
-            QWidget *w = p->hijo(lista);
-            if (w && w->isVisible())
-                p->recarga_hijo(lista);
-        }
-    }
+    MDIPrincipal::recarga_facturas();
     accept();
 }
 
@@ -893,29 +880,10 @@ void frmAltaFacturas2::propone_numero(const QString &serie) {
 }
 
 void frmAltaFacturas2::cmdanular_Click() {
-    if (!mensajes::pregunta("¿Anular la factura " + txtnumfac->text() +
-                                "? La anulación queda registrada y no se puede deshacer.",
-                            "Anular factura", mensajes::Icono::Pregunta, this))
+    if (!correccion::anula(txtnumfac->text(), [this](const QString &motivo) { facturacion::anula(conexion, id_, motivo); },
+                           this))
         return;
-    const QString motivo = mensajes::entrada("Motivo de la anulación:", "Anular factura", {}, this).trimmed();
-    if (motivo.isEmpty()) {
-        mensajes::informa("La factura no se ha anulado: hace falta un motivo.", "Atención", this);
-        return;
-    }
-    try {
-        facturacion::anula(conexion, id_, motivo);
-    } catch (const facturacion::Rechazo &r) {
-        mensajes::avisa(r.texto(), "Atención", this);
-        return;
-    } catch (const bd::ErrorBD &e) {
-        mensajes::error(e.texto(), "Error", this);
-        return;
-    }
     guardada_ = true;
-    if (MDIPrincipal *p = MDIPrincipal::instancia())
-        for (const QString &lista : {QStringLiteral("frmfacturas"), QStringLiteral("frmfacturas2")})
-            if (QWidget *w = p->hijo(lista); w && w->isVisible())
-                p->recarga_hijo(lista);
     accept();
 }
 
@@ -927,17 +895,7 @@ void frmAltaFacturas2::cmdrectificar_Click() {
         mensajes::error(e.texto(), "Error", this);
         return;
     }
-    frmRectificativa pregunta(original.tipo == facturacion::TipoFactura::F2, this);
-    if (pregunta.exec() != QDialog::Accepted)
-        return;
-    const QString modo = modo_edicion;
-    modo_edicion = "AÑADIR";
-    frmAltaFacturas2 nueva(parentWidget());
-    modo_edicion = modo;
-    if (!nueva.puede_abrirse())
-        return;
-    nueva.prepara_rectificativa(original, pregunta.tipo(), pregunta.forma());
-    if (nueva.exec() == QDialog::Accepted)
+    if (correccion::rectifica(original, this))
         accept();
 }
 
@@ -946,6 +904,8 @@ void frmAltaFacturas2::prepara_rectificativa(const facturacion::FacturaEmitida &
     tipo_ = tipo;
     rectificacion_ = forma;
     rectificada_ = original.id;
+    // one booked without lines is known by its VAT-book row
+    rectificada_libro_ = original.id == 0 ? original.bases[0].idfactura_libro : 0;
     lbltitulo->setText("  FACTURA RECTIFICATIVA DE " + original.numero);
     txtserie->setText(original.serie);
     propone_numero(original.serie);
@@ -961,7 +921,19 @@ void frmAltaFacturas2::prepara_rectificativa(const facturacion::FacturaEmitida &
     }
     // By differences the lines start as the whole amount taken back; the user leaves what differs.
     const bool diferencias = forma == facturacion::Rectificacion::Diferencias;
-    for (const facturacion::Linea &l : original.lineas)
+    QVector<facturacion::Linea> lineas = original.lineas;
+    if (lineas.isEmpty() && original.bases[0].idtipo != 0) {
+        // booked without lines: its base, as one line
+        facturacion::Linea l;
+        l.numero = 1;
+        l.descripcion = "Factura " + original.numero;
+        l.precio = original.bases[0].base.a_double();
+        l.cantidad = 1;
+        l.idiva = original.bases[0].idtipo;
+        l.importe = original.bases[0].base;
+        lineas << l;
+    }
+    for (const facturacion::Linea &l : lineas)
         conexion.execute(QString("insert into ") + BorradorLineas::Tabla +
                              " (idfactura, linea, Descripcion, precio, cantidad, dto, idiva, total) "
                              "values (?,?,?,?,?,?,?,?)",
@@ -971,47 +943,4 @@ void frmAltaFacturas2::prepara_rectificativa(const facturacion::FacturaEmitida &
     carga_lineas();
     calcula_base(1);
     calcula_base(2);
-}
-
-// ---------------------------------------------------------------- frmRectificativa
-
-frmRectificativa::frmRectificativa(bool simplificada, QWidget *padre) : QDialog(padre) {
-    setObjectName("frmRectificativa");
-    setWindowTitle("Factura rectificativa");
-    combotipo = new QComboBox(this);
-    combotipo->setObjectName("combotipo");
-    if (simplificada) {
-        combotipo->addItem("R5 · Rectificativa de factura simplificada", int(facturacion::TipoFactura::R5));
-    } else {
-        combotipo->addItem("R1 · Error fundado en derecho y art. 80 Uno, Dos y Seis LIVA", int(facturacion::TipoFactura::R1));
-        combotipo->addItem("R2 · Art. 80 Tres LIVA (concurso de acreedores)", int(facturacion::TipoFactura::R2));
-        combotipo->addItem("R3 · Art. 80 Cuatro LIVA (créditos incobrables)", int(facturacion::TipoFactura::R3));
-        combotipo->addItem("R4 · Resto de causas", int(facturacion::TipoFactura::R4));
-    }
-    comboforma = new QComboBox(this);
-    comboforma->setObjectName("comboforma");
-    comboforma->addItem("Por sustitución", int(facturacion::Rectificacion::Sustitucion));
-    comboforma->addItem("Por diferencias", int(facturacion::Rectificacion::Diferencias));
-    cmdaceptar = controles::boton("Aceptar", "cmdaceptar", this);
-    cmdcancelar = controles::boton("Cancelar", "cmdcancelar", this);
-    auto *rejilla = new QGridLayout(this);
-    rejilla->addWidget(etiqueta("Tipo:", combotipo, this), 0, 0);
-    rejilla->addWidget(combotipo, 0, 1);
-    rejilla->addWidget(etiqueta("Forma:", comboforma, this), 1, 0);
-    rejilla->addWidget(comboforma, 1, 1);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(cmdaceptar);
-    botones->addWidget(cmdcancelar);
-    rejilla->addLayout(botones, 2, 0, 1, 2);
-    connect(cmdaceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdcancelar, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-facturacion::TipoFactura frmRectificativa::tipo() const {
-    return facturacion::TipoFactura(combotipo->currentData().toInt());
-}
-
-facturacion::Rectificacion frmRectificativa::forma() const {
-    return facturacion::Rectificacion(comboforma->currentData().toInt());
 }

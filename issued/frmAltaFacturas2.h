@@ -58,7 +58,8 @@ public:
     QPushButton *cmdrectificar, *cmdanular;
 
     // A new rectifying invoice of a recorded one, prefilled from it: by substitution the
-    // same lines, by differences the same lines with their quantities negated.
+    // same lines, by differences the same lines with their quantities negated (an invoice
+    // booked without lines gives its base as one line).
     void prepara_rectificativa(const facturacion::FacturaEmitida &original, facturacion::TipoFactura tipo,
                                facturacion::Rectificacion forma);
 
@@ -127,6 +128,7 @@ private:
     facturacion::TipoFactura tipo_ = facturacion::TipoFactura::F1;
     facturacion::Rectificacion rectificacion_ = facturacion::Rectificacion::Ninguna;
     qint64 rectificada_ = 0;
+    qint64 rectificada_libro_ = 0;
     bool solo_lectura_ = false;
     bool edicion_ = false;
     bool puede_abrirse_ = true;
@@ -135,17 +137,4 @@ private:
     qint64 id_ = 0;
     QString numero_propuesto_;
     QString firma_;   // the stored invoice as it was opened for editing
-};
-
-// What a rectifying invoice is (R1–R4, or R5 for a simplified invoice) and how it
-// corrects the original (by substitution or by differences).
-class frmRectificativa : public QDialog {
-    Q_OBJECT
-public:
-    frmRectificativa(bool simplificada, QWidget *padre = nullptr);
-    facturacion::TipoFactura tipo() const;
-    facturacion::Rectificacion forma() const;
-
-    QComboBox *combotipo, *comboforma;
-    QPushButton *cmdaceptar, *cmdcancelar;
 };

@@ -289,8 +289,7 @@ void frmfacturas2::antes_de_borrar(bool &cancelar) {
         return;
     // A recorded invoice stays: it is annulled or rectified from its editor.
     if (!registradas.isEmpty()) {
-        QString texto = "La factura tiene su registro de facturación y no se puede borrar: ábrala para anularla o "
-                        "rectificarla";
+        QString texto = facturacion::texto_registrada_no_se_borra();
         if (ids.size() > 1)
             texto += ":\n" + registradas.join("\n");
         mensajes::informa(texto, "Atención", this);

@@ -264,7 +264,7 @@ void frmlista::conecta_rejilla() {
     });
     connect(GridEx, &Rejilla::antes_de_agrupar, this, [this](bool &cancelar) {
         if (buscando_) {
-            mensajes::avisa("No puede agrupar mientras realiza una busqueda", "Error", this);
+            mensajes::avisa("No puede agrupar mientras realiza una búsqueda", "Error", this);
             cancelar = true;
         }
     });

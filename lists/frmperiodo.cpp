@@ -134,7 +134,7 @@ fiscal::FormatoHoja frmPeriodo::formato() const {
 
 void frmPeriodo::termina(Accion a) {
     if (!periodo().valido()) {
-        mensajes::avisa("La fecha de inicio no puede ser mayor que la fecha de fin", "Atencion", this);
+        mensajes::avisa("La fecha de inicio no puede ser mayor que la fecha de fin", "Atención", this);
         return;
     }
     accion_ = a;

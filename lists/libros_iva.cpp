@@ -1,6 +1,7 @@
 #include "lists/libros_iva.h"
 
 #include "app/elige_fichero.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 #include "fiscal/libro_aeat.h"
@@ -51,7 +52,7 @@ bool exporta_libro(fiscal::Libro libro, const fiscal::Periodo &periodo, fiscal::
             return false;
         if (!fichero.endsWith("." + fiscal::extension(formato), Qt::CaseInsensitive))
             fichero += "." + fiscal::extension(formato);
-        const informes::CursorEspera espera;
+        const controles::CursorEspera espera;
         const fiscal::LibroIva datos = fiscal::lee_libro(conexion, libro, periodo);
         fiscal::exporta_libro(datos, formato, fichero);
         mensajes::informa(QString("%1 (%2, %3) guardado en\n%4")

@@ -14,7 +14,7 @@
 
 frmcps::frmcps(QWidget *padre) : QDialog(padre) {
     setObjectName("frmcps");
-    setWindowTitle("Codigos Postales");
+    setWindowTitle("Códigos Postales");
     setModal(true);
 
     lbltitulo = controles::cabecera("MANTENIMIENTO DE CODIGOS POSTALES", this);

@@ -227,9 +227,10 @@ void frmpagospendientes::crea_controles() {
     opttodos = new QRadioButton("&Todos", detalle);
     opttodos->setObjectName("opttodos");
     opttodos->setChecked(true);
-    optpendientes = new QRadioButton("&Pendientes", detalle);
+    // Alt+P is "&Pagar" and Alt+C "&Cobrar": the options take other letters
+    optpendientes = new QRadioButton("P&endientes", detalle);
     optpendientes->setObjectName("optpendientes");
-    optrecibos = new QRadioButton("Re&cibos", detalle);
+    optrecibos = new QRadioButton("&Recibos", detalle);
     optrecibos->setObjectName("optrecibos");
 
     gd->addWidget(etiqueta("Factura:", txtfactura, detalle), 0, 0);

@@ -8,6 +8,7 @@
 #include "facturacion/calculo.h"
 #include "facturacion/registro.h"
 #include "facturacion/vencimientos.h"
+#include "issued/correccion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,8 +108,11 @@ frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
     txtcodigo->hide();
     lblcodigo->hide();
 
-    cmdaceptar = boton("Aceptar", "cmdaceptar");
-    cmdcancelar = boton("Cancelar", "cmdcancelar");
+    const correccion::Botones pie = correccion::botones(this);
+    cmdaceptar = pie.aceptar;
+    cmdcancelar = pie.cancelar;
+    cmdrectificar = pie.rectificar;
+    cmdanular = pie.anular;
 
     lblgeneral = etiqueta(recibida() ? "Proveedor:" : "Clientes", txtcodgeneral, this);
     lblgeneral->setObjectName("lblgeneral");
@@ -148,17 +152,15 @@ frmAltaFacturas::frmAltaFacturas(QWidget *padre) : QDialog(padre) {
     rejilla->setColumnMinimumWidth(1, 160);
     rejilla->setColumnMinimumWidth(3, 200);
 
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    botones->addWidget(cmdaceptar);
-    botones->addWidget(cmdcancelar);
     auto *capa = new QVBoxLayout(this);
     capa->addWidget(lbltitulo);
     capa->addLayout(rejilla);
-    capa->addLayout(botones);
+    capa->addLayout(pie.fila);
 
     connect(cmdaceptar, &QPushButton::clicked, this, &frmAltaFacturas::cmdaceptar_Click);
     connect(cmdcancelar, &QPushButton::clicked, this, &frmAltaFacturas::cmdcancelar_Click);
+    connect(cmdrectificar, &QPushButton::clicked, this, &frmAltaFacturas::cmdrectificar_Click);
+    connect(cmdanular, &QPushButton::clicked, this, &frmAltaFacturas::cmdanular_Click);
     connect(cmdbuscageneral, &QPushButton::clicked, this, &frmAltaFacturas::cmdbuscageneral_Click);
     connect(cmdanadirgeneral, &QPushButton::clicked, this, &frmAltaFacturas::cmdanadirgeneral_Click);
     connect(chkpagada, &QCheckBox::toggled, this, &frmAltaFacturas::chkpagada_Click);
@@ -270,6 +272,44 @@ void frmAltaFacturas::carga_edicion() {
     if (pago < 0)
         combovenc->clearEditText();
     chkpagada->setEnabled(false);
+    // An issued invoice booked here follows the rules of every issued invoice.
+    if (recibida())
+        return;
+    if (rs.valor("anulada").toInt() != 0) {
+        bloquea(correccion::aviso_anulada());
+    } else if (registrada(conexion, txtnumfac->text(), f)) {
+        cmdrectificar->show();
+        cmdanular->show();
+        bloquea(correccion::aviso_registrada());
+    }
+}
+
+void frmAltaFacturas::bloquea(const QString &motivo) {
+    solo_lectura_ = true;
+    for (QLineEdit *e : {txtnumfac, txtcodgeneral, txtbaseimp, txtretencion, txttotal})
+        e->setReadOnly(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{DTPfecha, combovenc, combotipoiva, cmdbuscageneral,
+                                                       cmdanadirgeneral, cmdaceptar})
+        w->setEnabled(false);
+    mensajes::informa(motivo, "Atención", parentWidget());
+}
+
+void frmAltaFacturas::cmdanular_Click() {
+    if (correccion::anula(txtnumfac->text(), [this](const QString &motivo) { anula_sin_lineas(conexion, id_, motivo); },
+                          this))
+        accept();
+}
+
+void frmAltaFacturas::cmdrectificar_Click() {
+    FacturaEmitida original;
+    try {
+        original = lee_sin_lineas(conexion, id_);
+    } catch (const bd::ErrorBD &e) {
+        mensajes::error(e.texto(), "Error", this);
+        return;
+    }
+    if (correccion::rectifica(original, this))
+        accept();
 }
 
 bool frmAltaFacturas::busca_general() {
@@ -346,6 +386,15 @@ void frmAltaFacturas::calcula_desde_total() {
     txtiva->setText(cuota_iva(*base, pct).texto());
 }
 
+void frmAltaFacturas::deja_campo(QObject *campo) {
+    if (campo == txtcodgeneral)
+        busca_general();
+    else if (campo == txtbaseimp || campo == txtretencion)
+        calcula_desde_base();
+    else if (campo == txttotal)
+        calcula_desde_total();
+}
+
 bool frmAltaFacturas::eventFilter(QObject *obj, QEvent *ev) {
     if (ev->type() == QEvent::FocusOut) {
         const auto razon = static_cast<QFocusEvent *>(ev)->reason();
@@ -353,14 +402,8 @@ bool frmAltaFacturas::eventFilter(QObject *obj, QEvent *ev) {
         // not check what it is about to throw away.
         const bool sale = !cerrando_ && isVisible() && razon != Qt::ActiveWindowFocusReason &&
                           razon != Qt::PopupFocusReason && QApplication::focusWidget() != cmdcancelar;
-        if (sale) {
-            if (obj == txtcodgeneral)
-                busca_general();
-            else if (obj == txtbaseimp || obj == txtretencion)
-                calcula_desde_base();
-            else if (obj == txttotal)
-                calcula_desde_total();
-        }
+        if (sale)
+            deja_campo(obj);
         return false;
     }
     if (ev->type() == QEvent::KeyPress) {
@@ -407,6 +450,10 @@ void frmAltaFacturas::cmdanadirgeneral_Click() {
 void frmAltaFacturas::cmdcancelar_Click() { reject(); }
 
 void frmAltaFacturas::cmdaceptar_Click() {
+    if (solo_lectura_)
+        return;
+    // Alt+A leaves no field: the one being typed in is worked out as when it is left
+    deja_campo(QApplication::focusWidget());
     try {
         if (edicion()) {
             if (hay_pagos(conexion, id_, tipo())) {
@@ -449,11 +496,7 @@ void frmAltaFacturas::cmdaceptar_Click() {
         mensajes::error(e.texto(), "Error", this);
         return;
     }
-    if (MDIPrincipal *p = MDIPrincipal::instancia()) {
-        QWidget *lista = p->hijo("frmfacturas");
-        if (lista && lista->isVisible())
-            p->recarga_hijo("frmfacturas");
-    }
+    MDIPrincipal::recarga_facturas({"frmfacturas"});
     accept();
 }
 

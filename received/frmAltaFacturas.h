@@ -37,10 +37,15 @@ public:
     QFrame *Framepago;
     // "+" (object name cmdañadirgeneral)
     QPushButton *cmdbuscageneral, *cmdanadirgeneral, *cmdaceptar, *cmdcancelar;
+    // Offered for an issued invoice with its billing record: corrected or annulled, never edited.
+    QPushButton *cmdrectificar, *cmdanular;
+    bool solo_lectura() const { return solo_lectura_; }
 
 public Q_SLOTS:
     void cmdaceptar_Click();
     void cmdcancelar_Click();
+    void cmdrectificar_Click();
+    void cmdanular_Click();
     void cmdbuscageneral_Click();
     void cmdanadirgeneral_Click();
     void chkpagada_Click();
@@ -68,14 +73,19 @@ private:
     bool prepara_calculo(QLineEdit *origen, QLineEdit *otro1, QLineEdit *otro2, double &pct);
     void calcula_desde_base();
     void calcula_desde_total();
+    // What leaving a field does: the party looked up, the amounts worked out.
+    void deja_campo(QObject *campo);
     double porcentaje_iva() const;
     Importe importe_de(QLineEdit *campo) const;
     void guarda();
+    // Every field and "Aceptar" locked, and the reason said.
+    void bloquea(const QString &motivo);
 
     bool recibida_ = true;
     bool edicion_ = false;
     bool puede_abrirse_ = true;
     bool cerrando_ = false;
+    bool solo_lectura_ = false;
     qint64 id_ = 0;
     QString firma_; // the invoice row as read for editing: another desk's change shows as a difference
 };

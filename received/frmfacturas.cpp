@@ -6,6 +6,7 @@
 #include "data/declaraciones.h"
 #include "parties/frmbusqueda.h"
 #include "received/frmAltaFacturas.h"
+#include "facturacion/registro.h"
 #include "facturacion/vencimientos.h"
 #include "views/rejilla.h"
 #include "views/rutinas_rejilla.h"
@@ -80,8 +81,14 @@ frmfacturas::frmfacturas(QWidget *padre) : frmlista(miembro_facturas(), padre) {
 
     GridEx->define_estilo("Rojo", {QColor(), QColor(Qt::red), false});
     GridEx->define_estilo("Azul", {QColor(), QColor(Qt::blue), false});
+    // Annulled invoices stay in the list, struck through, as in the issued list.
+    GridEx->define_estilo("Anulada", {QColor(), QColor(Qt::darkGray), false, true});
     connect(GridEx, &Rejilla::formatear_fila, this, [](FormatoFila &fila) {
-        if (!fila.es_grupo())
+        if (fila.es_grupo())
+            return;
+        if (fila.valor("anulada").toInt() != 0)
+            fila.fija_estilo("Anulada");
+        else
             fila.fija_estilo(fila.valor("Tipo").toString() == "recibida" ? "Rojo" : "Azul");
     });
 
@@ -239,7 +246,7 @@ void frmfacturas::antes_de_borrar(bool &cancelar) {
     if (filas.isEmpty() && GridEx->fila_actual() > 0)
         filas << GridEx->fila_actual();
     QList<std::pair<qint64, QString>> ids;
-    QStringList pagadas, emitidas;
+    QStringList registradas, pagadas, emitidas;
     try {
         for (int fila : filas) {
             const QVariant id = GridEx->dato(fila, "Idfactura");
@@ -248,9 +255,13 @@ void frmfacturas::antes_de_borrar(bool &cancelar) {
             const QString tipo = GridEx->dato(fila, "Tipo").toString() == "emitida" ? "emitida" : "recibida";
             ids << std::pair{id.toLongLong(), tipo};
             const QString numero = GridEx->dato(fila, "Numfactura").toString();
-            if (facturacion::hay_pagos(conexion, id.toLongLong(), tipo))
+            const bool de_la_emision = tipo == "emitida" && de_emision(id.toLongLong());
+            if (tipo == "emitida" && !de_la_emision &&
+                facturacion::registrada(conexion, numero, GridEx->dato(fila, "Fecha").toDate()))
+                registradas << numero;
+            else if (facturacion::hay_pagos(conexion, id.toLongLong(), tipo))
                 pagadas << numero;
-            else if (tipo == "emitida" && de_emision(id.toLongLong()))
+            else if (de_la_emision)
                 emitidas << numero;
         }
     } catch (const bd::ErrorBD &e) {
@@ -265,6 +276,11 @@ void frmfacturas::antes_de_borrar(bool &cancelar) {
             texto += ":\n" + numeros.join("\n");
         mensajes::informa(texto, "Atención", this);
     };
+    // A recorded invoice stays: it is annulled or rectified from its editor.
+    if (!registradas.isEmpty()) {
+        rechaza(facturacion::texto_registrada_no_se_borra(), registradas);
+        return;
+    }
     if (!pagadas.isEmpty()) {
         rechaza("No se puede borrar la factura porque ya se ha pagado/cobrado uno o varios de los vencimientos", pagadas);
         return;

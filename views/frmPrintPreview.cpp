@@ -78,7 +78,7 @@ frmPrintPreview::~frmPrintPreview() = default;
 void frmPrintPreview::genera() {
     if (!grid_)
         return;
-    lblEstado->setText("Paginating...");
+    lblEstado->setText("Paginando…");
     QApplication::setOverrideCursor(Qt::WaitCursor);
     solo_seleccionadas_ = grid_->seleccionadas() > 1;
     grid_->vista_previa(vista);
@@ -104,9 +104,9 @@ void frmPrintPreview::actualiza_estado() {
     const int pagina = vista->currentPage();
     const int total = vista->pageCount();
     if (vista->viewMode() == QPrintPreviewWidget::FacingPagesView && pagina < total)
-        lblEstado->setText(QString("Page %1 - %2 of %3").arg(pagina).arg(pagina + 1).arg(total));
+        lblEstado->setText(QString("Página %1 - %2 de %3").arg(pagina).arg(pagina + 1).arg(total));
     else
-        lblEstado->setText(QString("Page %1 of %2").arg(pagina).arg(total));
+        lblEstado->setText(QString("Página %1 de %2").arg(pagina).arg(total));
 }
 
 void frmPrintPreview::closeEvent(QCloseEvent *e) {

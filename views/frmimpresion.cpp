@@ -2,6 +2,7 @@
 #include "views/informe_documento.h"
 
 #include "app/MDIPrincipal.h"
+#include "app/controles.h"
 #include "app/mensajes.h"
 
 #include <QApplication>
@@ -286,7 +287,7 @@ frmimpresion *abre_informe(QWidget *padre, const QString &titulo) {
 frmimpresion *abre_informe(const informes::Peticion &peticion, QWidget *padre, const QString &titulo) {
     std::unique_ptr<informes::Documento> documento;
     try {
-        const informes::CursorEspera espera;
+        const controles::CursorEspera espera;
         documento = informes::genera(peticion);
     } catch (const informes::ErrorInforme &e) {
         mensajes::error(e.mensaje(), titulo, padre);

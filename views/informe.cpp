@@ -4,10 +4,10 @@
 #include "views/informe_maqueta.h"
 #include "views/informe_plantilla.h"
 
+#include "app/controles.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,9 +17,6 @@
 #include <QStandardPaths>
 
 namespace informes {
-
-CursorEspera::CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-CursorEspera::~CursorEspera() { QApplication::restoreOverrideCursor(); }
 
 ErrorInforme::ErrorInforme(const QString &mensaje) : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
 
@@ -86,7 +83,7 @@ bool guarda_pdf(const Documento &documento, QWidget *padre) {
     if (fichero.isEmpty())
         return false;
     try {
-        const CursorEspera espera;
+        const controles::CursorEspera espera;
         documento.exporta_pdf(fichero);
     } catch (const ErrorInforme &e) {
         mensajes::error(e.mensaje(), "Exportar a PDF", padre);
@@ -120,7 +117,7 @@ bool imprime(const Documento &documento, QWidget *padre) {
     if (!aceptado)
         return false;
     try {
-        const CursorEspera espera;
+        const controles::CursorEspera espera;
         documento.imprime(impresora);
     } catch (const ErrorInforme &e) {
         mensajes::error(e.mensaje(), "Imprimir", padre);

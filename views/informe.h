@@ -69,13 +69,4 @@ struct Dialogos {
 };
 void fija_dialogos(const Dialogos &d);
 
-// The hourglass pointer for as long as it lives (preparing, printing, saving).
-class CursorEspera {
-public:
-    CursorEspera();
-    ~CursorEspera();
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
-
 } // namespace informes

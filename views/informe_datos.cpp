@@ -706,6 +706,17 @@ private:
         raiz["ejercicio"] = ejercicio.size() == 4 && ejercicio.toInt() > 0 ? Dato(s(ejercicio))
                                                                           : Dato(Dato::type::bool_false);
         raiz["formula"] = pet_.formula.trimmed().isEmpty() ? Dato(Dato::type::bool_false) : Dato(s(pet_.formula));
+        // {{#plural}}{{n}} factura|facturas{{/plural}}: the count with the word that goes
+        // with it, "1 factura" or "2 facturas"
+        raiz["plural"] = Dato(kainjow::mustache::lambda2([](const std::string &texto,
+                                                             const kainjow::mustache::renderer &r) {
+            static const QRegularExpression forma(R"(^\s*(\S+)\s+([^|]*)\|(.*)$)");
+            const QString t = QString::fromStdString(r(texto, false)).trimmed();
+            const auto m = forma.match(t);
+            if (!m.hasMatch())
+                return s(t);
+            return s(m.captured(1) + ' ' + (m.captured(1) == "1" ? m.captured(2) : m.captured(3)).trimmed());
+        }));
     }
 
     // Formula fields: the template's declarations, then what every run sets, then the caller's.

@@ -142,6 +142,7 @@ void tst_arranque::arranque_con_empresas() {
     QCOMPARE(menu->procesos()->lista()->count(), 6);
     QCOMPARE(menu->herramientas()->lista()->count(), 6);   // with "Registros de facturación"
     // the side pane's toggle
+    QCOMPARE(p.actMostrarMenuLateral->text(), QString("Mostrar menú lateral"));
     p.actMostrarMenuLateral->trigger();
     QVERIFY(!p.panel_lateral()->isVisible());
     QVERIFY(!p.actMostrarMenuLateral->isChecked());

@@ -2,6 +2,7 @@
 // the received invoice editor and the "Fecha:" of a collection. A date that does not
 // exist is said so and keeps the focus; nothing changes silently.
 #include "app/MDIPrincipal.h"
+#include "app/controles.h"
 #include "comun/entorno.h"
 #include "data/declaraciones.h"
 #include "payments/frmpagospendientes.h"
@@ -12,7 +13,10 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -75,6 +79,10 @@ private Q_SLOTS:
     void inexistente_se_dice_y_no_se_guarda_data();
     void inexistente_se_dice_y_no_se_guarda();
     void fecha_de_un_cobro();
+    void atajo_con_la_fecha_escrita_data();
+    void atajo_con_la_fecha_escrita();
+    void barra_y_menu_con_la_fecha_escrita_data();
+    void barra_y_menu_con_la_fecha_escrita();
 };
 
 void tst_fechas::escrita_como_se_escribe_data() {
@@ -210,6 +218,130 @@ void tst_fechas::fecha_de_un_cobro() {
     QCOMPARE(e->textos(), QStringList());
     QCOMPARE(conexion.escalar("select fecha from pagos_pendientes where tipo='P'").toDate(), QDate(2026, 3, 15));
     principal.cierra_hijos();
+}
+
+// A date typed and the screen's button pressed at once with its Alt key, without leaving
+// the box: what is saved carries the typed date. A wrong date stops the button.
+void tst_fechas::atajo_con_la_fecha_escrita_data() {
+    QTest::addColumn<QString>("pantalla");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QDate>("guardada");
+    QTest::newRow("factura recibida, Alt+A") << "factura" << "15/03/2026" << QDate(2026, 3, 15);
+    QTest::newRow("factura recibida, fecha inexistente") << "factura" << "30/02/2026" << QDate();
+    QTest::newRow("cobro, Alt+C") << "cobro" << "1503" << QDate(2026, 3, 15);
+    QTest::newRow("cobro, fecha inexistente") << "cobro" << "0/3/2026" << QDate();
+    QTest::newRow("pago, Alt+P") << "pago" << "16-3-26" << QDate(2026, 3, 16);
+}
+
+void tst_fechas::atajo_con_la_fecha_escrita() {
+    QFETCH(QString, pantalla);
+    QFETCH(QString, texto);
+    QFETCH(QDate, guardada);
+    std::unique_ptr<frmAltaFacturas> editor;
+    std::unique_ptr<MDIPrincipal> principal;
+    QDateEdit *caja = nullptr;
+    QString consulta, cuenta;
+    Qt::Key tecla = Qt::Key_A;
+    if (pantalla == "factura") {
+        editor = abre_editor();
+        rellena(editor.get());
+        caja = editor->DTPfecha;
+        consulta = "select fecha from facturas where numfactura='F-1'";
+        cuenta = "select count(*) from facturas";
+    } else {
+        // a due item of an issued invoice to collect, or of a received one to pay
+        const QString clase = pantalla == "cobro" ? "emitida" : "recibida";
+        conexion.execute("insert into generales (Codgeneral, Nombre, tipo) values (12, 'Alfa SL', 'cliente')");
+        conexion.execute("insert into pagos_pendientes (idfactura, idorden, tipo, tipofactura, codgeneral, nombre, "
+                         "numfactura, idpago, fecha, vencimiento, cantidad) values (1, 1, 'F', ?, 12, "
+                         "'ALFA SL', 'E-1', 1, '2026-02-10', '2026-02-10', 100)",
+                         {clase});
+        principal = std::make_unique<MDIPrincipal>();
+        principal->show();
+        QApplication::setActiveWindow(principal.get());
+        QVERIFY(QTest::qWaitForWindowActive(principal.get()));
+        principal->mnuCobrosPagos_Click();
+        auto *f = qobject_cast<frmpagospendientes *>(principal->hijo("frmpagospendientes"));
+        QVERIFY(f);
+        if (clase == "recibida")
+            f->pagos->trigger();
+        f->GridEX1->fija_fila_actual(1);
+        f->carga_dato();
+        f->DTfecha->setDate(QDate(2026, 2, 20));
+        caja = f->DTfecha;
+        consulta = "select fecha from pagos_pendientes where tipo='P'";
+        cuenta = "select count(*) from pagos_pendientes where tipo='P'";
+        tecla = clase == "emitida" ? Qt::Key_C : Qt::Key_P;
+    }
+    teclea(caja, texto);
+    QTest::keyClick(caja, tecla, Qt::AltModifier);
+    procesa_eventos();
+    if (!guardada.isValid()) {
+        QVERIFY2(e->mostrados().size() == 1, qPrintable(e->textos().join(" | ")));
+        QCOMPARE(e->mostrados().first().titulo, "Fecha incorrecta");
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(caja));
+        // the key went no further: the box still holds what was typed
+        QCOMPARE(texto_de(caja)->text(), texto);
+        // mended, the same key saves it with the mended date, and only that
+        e->olvida();
+        texto_de(caja)->selectAll();
+        QTest::keyClicks(caja, "20/03/2026");
+        QTest::keyClick(caja, tecla, Qt::AltModifier);
+        guardada = QDate(2026, 3, 20);
+    }
+    // the button is pressed as by the mouse, and let go a moment later
+    QTRY_COMPARE(conexion.escalar(consulta).toDate(), guardada);
+    QCOMPARE(e->textos(), QStringList());
+    QCOMPARE(conexion.escalar(cuenta).toInt(), 1);
+    if (principal)
+        principal->cierra_hijos();
+}
+
+// A toolbar button (which never takes the focus) clicked, or a menu key pressed, while a
+// typed date waits in the box: the action sees the typed date, or does not run when the
+// date does not exist.
+void tst_fechas::barra_y_menu_con_la_fecha_escrita_data() {
+    QTest::addColumn<bool>("con_raton");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QDate>("vista");
+    QTest::newRow("botón de la barra") << true << "15/03/2026" << QDate(2026, 3, 15);
+    QTest::newRow("botón de la barra, fecha inexistente") << true << "32/03/2026" << QDate();
+    QTest::newRow("atajo del menú") << false << "1/4/26" << QDate(2026, 4, 1);
+    QTest::newRow("atajo del menú, fecha inexistente") << false << "29/02/2027" << QDate();
+}
+
+void tst_fechas::barra_y_menu_con_la_fecha_escrita() {
+    QFETCH(bool, con_raton);
+    QFETCH(QString, texto);
+    QFETCH(QDate, vista);
+    QMainWindow ventana;
+    CampoFecha *caja = controles::fecha("DTPfecha", &ventana);
+    caja->setDate(QDate(2025, 12, 1));
+    ventana.setCentralWidget(caja);
+    QAction *guardar = ventana.menuBar()->addMenu("&Archivo")->addAction("&Guardar");
+    guardar->setShortcut(QKeySequence("Ctrl+G"));
+    QToolBar *barra = ventana.addToolBar("Barra");
+    barra->addAction(guardar);
+    QList<QDate> vistas;
+    connect(guardar, &QAction::triggered, &ventana, [&] { vistas << caja->date(); });
+    ventana.show();
+    QApplication::setActiveWindow(&ventana);
+    QVERIFY(QTest::qWaitForWindowActive(&ventana));
+    teclea(caja, texto);
+    if (con_raton)
+        QTest::mouseClick(barra->widgetForAction(guardar), Qt::LeftButton);
+    else
+        QTest::keyClick(caja, Qt::Key_G, Qt::ControlModifier);
+    procesa_eventos();
+    if (vista.isValid()) {
+        QCOMPARE(e->textos(), QStringList());
+        QCOMPARE(vistas, QList<QDate>{vista});
+    } else {
+        QVERIFY2(e->mostrados().size() == 1, qPrintable(e->textos().join(" | ")));
+        QCOMPARE(e->mostrados().first().titulo, "Fecha incorrecta");
+        QCOMPARE(vistas, QList<QDate>());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(caja));
+    }
 }
 
 QTEST_MAIN(tst_fechas)

@@ -16,7 +16,7 @@ using mensajes::Respuesta;
 
 namespace {
 
-const QString kMensajeTipo = "El tipo de iva elegido ya se encuentra seleccionado en la otra base imponible";
+const QString kMensajeTipo = "El tipo de IVA elegido ya se encuentra seleccionado en la otra base imponible";
 
 // Customer 1, supplier 2.
 void prepara_datos() {
@@ -62,6 +62,8 @@ private Q_SLOTS:
     void importe_de_linea_demasiado_grande();
     void numero_tomado_por_otro_puesto();
     void cambiada_por_otro_puesto();
+    void fecha_escrita_y_alt_a_data();
+    void fecha_escrita_y_alt_a();
 
 private:
     std::unique_ptr<Entorno> e_;
@@ -124,7 +126,7 @@ void tst_altafacturas2::factura_nueva_vacia() {
     for (QAction *a : f->toolbar->actions())
         claves << a->objectName();
     QCOMPARE(claves, QStringList({"Nuevo", "Guardar", "Borrar", "arriba", "abajo", "Duplicar"}));
-    QCOMPARE(f->boton(2, "arriba")->toolTip(), QString("Aumentar posicion en la lista"));
+    QCOMPARE(f->boton(2, "arriba")->toolTip(), QString("Aumentar posición en la lista"));
     QVERIFY(e_->mostrados().isEmpty());
 }
 
@@ -300,8 +302,8 @@ void tst_altafacturas2::linea_sin_tipo_de_iva() {
     auto f = abre("AÑADIR");
     teclea_linea(f.get(), 1, "", "Sin tipo", "10", "1");
     QCOMPARE(e_->mostrados().size(), 1);
-    QCOMPARE(e_->mostrados()[0].texto, QString("Elija el tipo de iva de la base imponible"));
-    QCOMPARE(e_->mostrados()[0].titulo, QString("Atencion"));
+    QCOMPARE(e_->mostrados()[0].texto, QString("Elija el tipo de IVA de la base imponible"));
+    QCOMPARE(e_->mostrados()[0].titulo, QString("Atención"));
     QCOMPARE(e_->mostrados()[0].icono, mensajes::Icono::Informacion);
     QCOMPARE(cuenta("select count(*) from borrador_lineas"), 0);
     // once a type is chosen the line that is still there can be stored
@@ -330,7 +332,7 @@ void tst_altafacturas2::cambio_de_tipo_de_iva() {
     // base 2 may not take the type that base 1's lines carry: with no lines its choice is emptied
     elige_tipo(f.get(), 2, kIva10);
     QCOMPARE(e_->textos(), QStringList({kMensajeTipo}));
-    QCOMPARE(e_->mostrados()[0].titulo, QString("Atencion"));
+    QCOMPARE(e_->mostrados()[0].titulo, QString("Atención"));
     QCOMPARE(f->combotipoiva2->currentIndex(), -1);
     // with lines, its combo goes back to its lines' type
     elige_tipo(f.get(), 2, kIva0);
@@ -523,7 +525,7 @@ void tst_altafacturas2::campos_requeridos() {
     elige_tipo(f.get(), 1, kIva21);
     teclea_linea(f.get(), 1, "", "Venta", "100", "1");
     acepta(f.get());
-    QCOMPARE(e_->textos(), QStringList({"Campos 'Numero Factura' , 'Cliente/proveedor' y 'Total' requeridos"}));
+    QCOMPARE(e_->textos(), QStringList({"Campos 'Número Factura', 'Cliente/proveedor' y 'Total' requeridos"}));
     QCOMPARE(e_->mostrados()[0].icono, mensajes::Icono::Exclamacion);
     teclea(f->txtnumfac, "A-1");
     acepta(f.get());
@@ -941,6 +943,49 @@ void tst_altafacturas2::cambiada_por_otro_puesto() {
              qPrintable(e_->textos().join('\n')));
     QCOMPARE(lineas(1), QStringList{"1:Uno:3"});
     QCOMPARE(conexion.escalar("select total from emision_facturas").toDouble(), 242.0);
+}
+
+// A date typed and the invoice accepted at once with Alt+A, without leaving the box: the
+// invoice, its VAT-book row and its due item take the typed date; a date that does not
+// exist is said and nothing is saved.
+void tst_altafacturas2::fecha_escrita_y_alt_a_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QDate>("guardada");
+    QTest::newRow("completa") << "15/03/2026" << QDate(2026, 3, 15);
+    QTest::newRow("abreviada") << "2/4/26" << QDate(2026, 4, 2);
+    QTest::newRow("inexistente") << "31/02/2026" << QDate();
+}
+
+void tst_altafacturas2::fecha_escrita_y_alt_a() {
+    QFETCH(QString, texto);
+    QFETCH(QDate, guardada);
+    auto f = abre("AÑADIR");
+    cabecera(f.get(), "A-90", "1", QDate(2026, 1, 10));
+    elige_tipo(f.get(), 1, kIva21);
+    teclea_linea(f.get(), 1, "", "Reparacion", "100", "1");
+    f->DTPfecha->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->DTPfecha, texto);
+    QTest::keyClick(f->DTPfecha, Qt::Key_A, Qt::AltModifier);
+    procesa_eventos();
+    if (!guardada.isValid()) {
+        QCOMPARE(e_->textos().size(), 1);
+        QVERIFY2(e_->textos()[0].startsWith("La fecha 31/02/2026 no existe"), qPrintable(e_->textos()[0]));
+        QVERIFY(f->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f->DTPfecha));
+        // mended, Alt+A saves it with the mended date
+        e_->olvida();
+        f->DTPfecha->findChild<QLineEdit *>()->selectAll();
+        QTest::keyClicks(f->DTPfecha, "28/02/2026");
+        QTest::keyClick(f->DTPfecha, Qt::Key_A, Qt::AltModifier);
+        guardada = QDate(2026, 2, 28);
+    }
+    // the button is pressed as by the mouse, and let go a moment later
+    QTRY_COMPARE(f->result(), int(QDialog::Accepted));
+    QCOMPARE(e_->textos(), QStringList());
+    QCOMPARE(cuenta("select count(*) from emision_facturas"), 1);
+    QCOMPARE(conexion.escalar("select fecha from emision_facturas where numfactura='A-90'").toDate(), guardada);
+    QCOMPARE(conexion.escalar("select fecha from facturas where numfactura='A-90'").toDate(), guardada);
+    QCOMPARE(conexion.escalar("select vencimiento from pagos_pendientes where numfactura='A-90'").toDate(), guardada);
 }
 
 QTEST_MAIN(tst_altafacturas2)

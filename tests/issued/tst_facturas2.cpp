@@ -2,6 +2,7 @@
 // through its editor, editing, deleting with everything that hangs on an invoice,
 // the date and quick filters, the F2 searches, printing an invoice and the listings.
 #include "app/MDIPrincipal.h"
+#include "issued/frmRectificativa.h"
 #include "issued/frmfacturas2.h"
 #include "lists/filtro_fechas.h"
 #include "lists/frmperiodo.h"

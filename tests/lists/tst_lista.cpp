@@ -217,7 +217,7 @@ void tst_lista::agrupar_rechazado_buscando() {
     l.pulsa("buscar");
     QCOMPARE(l.GridEx->num_grupos(), 0); // opening the panel removes the groups
     QVERIFY(!l.GridEx->cambia_grupos({{l.GridEx->indice_columna("CP"), Orden::Ascendente}}));
-    QCOMPARE(e_->textos().last(), QString("No puede agrupar mientras realiza una busqueda"));
+    QCOMPARE(e_->textos().last(), QString("No puede agrupar mientras realiza una búsqueda"));
     QCOMPARE(l.GridEx->num_grupos(), 0);
     l.pulsa("buscar");
     QVERIFY(!l.buscando());

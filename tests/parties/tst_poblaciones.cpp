@@ -88,7 +88,7 @@ void tst_poblaciones::mantenimiento_carga() {
     auto f = abre<frmcps>();
     Rejilla *g = f->GridCPS;
     QAbstractItemModelTester probador(g->modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(f->windowTitle(), QString("Codigos Postales"));
+    QCOMPARE(f->windowTitle(), QString("Códigos Postales"));
     QCOMPARE(f->lbltitulo->text(), QString("MANTENIMIENTO DE CODIGOS POSTALES"));
     QCOMPARE(grid_activo.data(), g);
     QCOMPARE(g->filas(), 5);

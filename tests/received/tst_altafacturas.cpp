@@ -130,6 +130,8 @@ private Q_SLOTS:
     void modo_emitida();
     void fallo_a_medias_no_deja_nada();
     void cancelar_no_guarda();
+    void importe_tecleado_y_alt_a_data();
+    void importe_tecleado_y_alt_a();
 
 private:
     std::unique_ptr<Entorno> e_;
@@ -734,6 +736,43 @@ void tst_altafacturas::cancelar_no_guarda() {
     QVERIFY(!g->isVisible());
     QCOMPARE(cuenta("select count(*) from facturas"), 0);
     QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 0);
+}
+
+// An amount typed and the invoice accepted at once with Alt+A, without leaving the
+// field: the amounts are worked out as when the field is left, never stored half done
+// (a total with a zero base and VAT).
+void tst_altafacturas::importe_tecleado_y_alt_a_data() {
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("importes");  // base|IVA|total stored
+    QTest::newRow("total") << "txttotal" << "121" << "100|21|121";
+    QTest::newRow("base") << "txtbaseimp" << "200" << "200|42|242";
+    QTest::newRow("retención tras la base") << "txtretencion" << "15" << "100|21|106";
+}
+
+void tst_altafacturas::importe_tecleado_y_alt_a() {
+    QFETCH(QString, campo);
+    QFETCH(QString, texto);
+    QFETCH(QString, importes);
+    auto f = abre("AÑADIR", "recibida");
+    teclea(f->txtnumfac, "F-9");
+    teclea_y_sal(f->txtcodgeneral, "3");
+    elige(f->combotipoiva, "IVA 21% SOPORTADO");
+    if (campo == "txtretencion")
+        teclea_y_sal(f->txtbaseimp, "100");
+    auto *caja = f->findChild<QLineEdit *>(campo);
+    QVERIFY(caja);
+    teclea(caja, texto);
+    QTest::keyClick(caja, Qt::Key_A, Qt::AltModifier);
+    // the button is pressed as by the mouse, and let go a moment later
+    QTRY_COMPARE(f->result(), int(QDialog::Accepted));
+    QCOMPARE(e_->textos(), QStringList());
+    bd::Recordset rs("select * from facturas", conexion, bd::Cursor::ClavesLectura);
+    QCOMPARE(Importe::desde_variant(rs.valor("Baseimp")).texto() + "|" + Importe::desde_variant(rs.valor("IVA")).texto() +
+                 "|" + Importe::desde_variant(rs.valor("Total")).texto(),
+             importes);
+    QCOMPARE(Importe::desde_variant(conexion.escalar("select sum(cantidad) from pagos_pendientes")).texto(),
+             importes.section('|', 2));
 }
 
 QTEST_MAIN(tst_altafacturas)

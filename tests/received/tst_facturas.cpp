@@ -6,8 +6,11 @@
 #include "data/declaraciones.h"
 #include "parties/frmbusqueda.h"
 #include "parties/pruebas_pantallas.h"
+#include "issued/frmAltaFacturas2.h"
+#include "issued/frmRectificativa.h"
 #include "received/frmAltaFacturas.h"
 #include "received/frmfacturas.h"
+#include "registros/registro.h"
 #include "lists/frmperiodo.h"
 #include "app/elige_fichero.h"
 #include "views/frmimpresion.h"
@@ -129,6 +132,7 @@ private Q_SLOTS:
     void emitida_sin_lineas_se_edita_aqui();
     void borrar_data();
     void borrar();
+    void emitida_registrada_se_anula_o_rectifica();
     void busquedas_con_f2();
     void informes_de_las_seleccionadas();
     void imprimir_todas();
@@ -498,6 +502,121 @@ void tst_facturas::borrar() {
     QCOMPARE(cuenta("select count(*) from pagos_pendientes where tipo = 'F' and tipofactura = 'recibida'"),
              quedan.size() - 1);
     QCOMPARE(cuenta("select count(*) from pagos_pendientes where tipofactura = 'emitida' and idfactura = 1"), 1);
+}
+
+// Issued invoices booked here, once recorded, are never deleted: they are annulled or
+// rectified from their editor, as those of "Emisión de facturas".
+void tst_facturas::emitida_registrada_se_anula_o_rectifica() {
+    registros::fija_modo_verifactu(conexion, true);
+    auto emite = [this](const QString &numero, const QString &total) {
+        modo_edicion = "AÑADIR";
+        tipo_factura = "emitida";
+        frmAltaFacturas f(p_.get());
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        teclea_y_sal(f.txtnumfac, numero);
+        teclea_y_sal(f.txtcodgeneral, "2");
+        teclea_y_sal(f.txttotal, total);
+        QTest::mouseClick(f.cmdaceptar, Qt::LeftButton);
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+    };
+    emite("E-1", "121");
+    emite("E-2", "242");
+    QCOMPARE(registros::cuenta(conexion), 2);
+    frmfacturas *l = lista();
+    // the records wait for a certificate, which is said once
+    QTRY_VERIFY(e_->textos().join(" | ").contains("certificado electrónico"));
+    QCOMPARE(e_->textos().size(), 1);
+    e_->olvida();
+
+    // Delete: refused, both stay
+    selecciona(l, {"E-1", "E-2"});
+    QTest::mouseClick(l->boton("borrar"), Qt::LeftButton);
+    procesa_eventos();
+    QCOMPARE(e_->textos(), QStringList{"La factura tiene su registro de facturación y no se puede borrar: ábrala "
+                                       "para anularla o rectificarla:\nE-1\nE-2"});
+    QCOMPARE(cuenta("select count(*) from facturas"), 2);
+    QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 2);
+
+    // E-1: opens read-only and is annulled with a reason
+    e_->olvida();
+    selecciona(l, {"E-1"});
+    bool visto = false;
+    cuando_aparezca<frmAltaFacturas>([&](frmAltaFacturas *f) {
+        visto = true;
+        QVERIFY(f->solo_lectura());
+        QVERIFY(!f->cmdaceptar->isEnabled());
+        QVERIFY(f->cmdanular->isVisible() && f->cmdrectificar->isVisible());
+        e_->responde(Respuesta::Si);
+        e_->responde(Respuesta::Aceptar, "Cliente equivocado");
+        QTest::mouseClick(f->cmdanular, Qt::LeftButton);
+    });
+    l->pulsa("editar");
+    QVERIFY(visto);
+    QCOMPARE(e_->textos().size(), 3);
+    QVERIFY2(e_->textos()[0].startsWith("Esta factura ya tiene su registro de facturación"), qPrintable(e_->textos()[0]));
+    QCOMPARE(cuenta("select anulada from facturas where numfactura='E-1'"), 1);
+    QCOMPARE(cuenta("select count(*) from pagos_pendientes where numfactura='E-1'"), 0);
+    QCOMPARE(registros::cuenta(conexion), 3);
+    const auto anulacion = registros::ultimo(conexion, "B12345678");
+    QVERIFY(anulacion && anulacion->tipo == registros::Tipo::Anulacion);
+    QCOMPARE(anulacion->anulacion.id.num_serie, QString("E-1"));
+    QCOMPARE(anulacion->anulacion.motivo, QString("Cliente equivocado"));
+    // struck through in the list, and not annulled twice
+    l = lista();
+    selecciona(l, {"E-1"});
+    QAbstractItemView *v = l->GridEx->vista_tabla();
+    QVERIFY(v->model()
+                ->index(v->currentIndex().row(), l->GridEx->indice_columna("Numfactura"))
+                .data(Qt::FontRole)
+                .value<QFont>()
+                .strikeOut());
+    e_->olvida();
+    visto = false;
+    cuando_aparezca<frmAltaFacturas>([&](frmAltaFacturas *f) {
+        visto = true;
+        QVERIFY(f->solo_lectura() && !f->cmdanular->isVisible());
+        f->reject();
+    });
+    l->pulsa("editar");
+    QVERIFY(visto);
+    QCOMPARE(e_->textos(), QStringList{"Esta factura está anulada: se abre solo para consultarla."});
+
+    // E-2: rectified by substitution, its base as the one line of the new invoice
+    selecciona(l, {"E-2"});
+    visto = false;
+    bool rectificada = false;
+    cuando_aparezca<frmAltaFacturas>([&](frmAltaFacturas *f) {
+        visto = true;
+        cuando_aparezca<frmRectificativa>([&](frmRectificativa *r) {
+            QCOMPARE(r->comboforma->currentData().toInt(), int(facturacion::Rectificacion::Sustitucion));
+            cuando_aparezca<frmAltaFacturas2>([&](frmAltaFacturas2 *n) {
+                rectificada = true;
+                QVERIFY(n->lbltitulo->text().contains("RECTIFICATIVA DE E-2"));
+                QCOMPARE(n->txtnumfac->text(), QString("E-3"));
+                QCOMPARE(n->txttotal->text(), QString("242"));
+                QTest::mouseClick(n->cmdaceptar, Qt::LeftButton);
+            });
+            QTest::mouseClick(r->cmdaceptar, Qt::LeftButton);
+        });
+        QTest::mouseClick(f->cmdrectificar, Qt::LeftButton);
+    });
+    l->pulsa("editar");
+    QVERIFY(visto && rectificada);
+    bd::Recordset r("select * from emision_facturas where numfactura='E-3'", conexion, bd::Cursor::SoloAvance);
+    QVERIFY(!r.EOF_());
+    QCOMPARE(r.texto("tipo_factura"), QString("R1"));
+    QCOMPARE(r.texto("tipo_rectificacion"), QString("S"));
+    QCOMPARE(r.valor("rectificada_libro").toLongLong(),
+             cuenta("select idfactura from facturas where numfactura='E-2'"));
+    QCOMPARE(registros::cuenta(conexion), 4);
+    const auto alta = registros::ultimo(conexion, "B12345678");
+    QVERIFY(alta && alta->tipo == registros::Tipo::Alta);
+    QCOMPARE(alta->alta.tipo_factura, QString("R1"));
+    QCOMPARE(alta->alta.rectificadas.size(), 1);
+    QCOMPARE(alta->alta.rectificadas[0].num_serie, QString("E-2"));
+    QVERIFY(registros::comprueba_cadena(conexion).integra());
 }
 
 void tst_facturas::busquedas_con_f2() {

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void formulas_con_nombre();
     void mismo_texto_en_fuentes_y_anchos_data();
     void mismo_texto_en_fuentes_y_anchos();
+    void cuentas_en_singular_y_plural_data();
+    void cuentas_en_singular_y_plural();
 
 private:
     QString informe(const QString &plantilla, const QString &formula = {});
@@ -259,7 +261,7 @@ void tst_informe_plantillas::lista_de_clientes_y_seleccion() {
     QVERIFY(dos.contains("TALLERES O'NEILL SA"));
     QVERIFY2(!dos.contains("PAPELERÍA"), "una lista de clientes no muestra proveedores");
     QVERIFY(!dos.contains("ANA GARCÍA"));
-    QVERIFY(dos.contains("Total: 1 clientes"));
+    QCOMPARE(lineas_con(dos, "Total:"), QStringList{"Total: 1 cliente"});
 }
 
 void tst_informe_plantillas::fichas_con_todos_los_campos() {
@@ -278,7 +280,7 @@ void tst_informe_plantillas::empresas_del_indice() {
     QCOMPARE(campos(t, "Otra Empresa").last(), QString("No"));
     QVERIFY(t.contains("Total: 2 empresas, 2 ejercicios"));
     const QString abiertas = informe("empresas.rpt", "{empresas.abierta}=true");
-    QVERIFY(abiertas.contains("Total: 1 empresas, 1 ejercicios"));
+    QVERIFY(abiertas.contains("Total: 1 empresa, 1 ejercicio"));
     QVERIFY(!abiertas.contains("Otra Empresa"));
     // the open company is still the first one
     QVERIFY(ruta_empresa.contains("Ferretería López"));
@@ -435,7 +437,7 @@ void tst_informe_plantillas::cobros_y_pagos() {
     // the formula of the dues grid: one term per listed due item, repeated codes included
     const QString uno = informe("todoscobro.rpt", "({generales.codgeneral}=1 or {generales.codgeneral}=1)");
     QVERIFY(!uno.contains("TALLERES"));
-    QVERIFY(uno.contains("Total general (1 vencimientos)\t1.210,00\t1.210,00\t0,00"));
+    QVERIFY(uno.contains("Total general (1 vencimiento)\t1.210,00\t1.210,00\t0,00"));
 
     const QString pagos = informe("todospago.rpt", "");
     QCOMPARE(campos(pagos, "Total general"), (QStringList{"Total general (2 vencimientos)", "3.135,00", "3.025,00",
@@ -444,7 +446,7 @@ void tst_informe_plantillas::cobros_y_pagos() {
     QVERIFY(!pagos.contains("F-007"));
     const QString pend_pagos = informe("pendientespago.rpt", "");
     QVERIFY(!pend_pagos.contains("PAPELERÍA"));
-    QCOMPARE(campos(pend_pagos, "Total general"), (QStringList{"Total general (1 vencimientos)", "110,00", "0,00",
+    QCOMPARE(campos(pend_pagos, "Total general"), (QStringList{"Total general (1 vencimiento)", "110,00", "0,00",
                                                               "110,00"}));
 }
 
@@ -679,6 +681,46 @@ void tst_informe_plantillas::mismo_texto_en_fuentes_y_anchos() {
         }
     QCOMPARE(estrecho, QString(texto).remove(' '));
     QVERIFY2(lineas.size() > 1, qPrintable(estrecho));
+}
+
+// Every count printed in a total goes with its word in singular or plural: one row
+// selected, then two.
+void tst_informe_plantillas::cuentas_en_singular_y_plural_data() {
+    QTest::addColumn<QString>("plantilla");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("un cliente") << "listaclientes.rpt" << "({generales.codgeneral}=2) " << "Total: 1 cliente";
+    QTest::newRow("dos clientes") << "listaclientes.rpt" << "({generales.codgeneral}=1 or {generales.codgeneral}=2) "
+                                  << "Total: 2 clientes";
+    QTest::newRow("un proveedor") << "listaproveedores.rpt" << "({generales.codgeneral}=10) " << "Total: 1 proveedor";
+    QTest::newRow("dos proveedores") << "listaproveedores.rpt"
+                                     << "({generales.codgeneral}=10 or {generales.codgeneral}=11) "
+                                     << "Total: 2 proveedores";
+    QTest::newRow("una empresa") << "empresas.rpt" << "{empresas.Idempresa}=1" << "Total: 1 empresa, 1 ejercicio";
+    QTest::newRow("un vencimiento") << "todospago.rpt" << "({generales.codgeneral}=11)"
+                                    << "Total general (1 vencimiento)";
+    QTest::newRow("dos vencimientos") << "pendientescobro.rpt" << "" << "Total general (2 vencimientos)";
+    QTest::newRow("un vencimiento pendiente") << "pendientespago.rpt" << "" << "Total general (1 vencimiento)";
+    QTest::newRow("un cobro") << "todoscobro.rpt" << "({generales.codgeneral}=1)" << "Total general (1 vencimiento)";
+    QTest::newRow("libro, una factura") << "ivarepercutido.rpt" << "({facturas.idfactura}=1) "
+                                        << "Total del libro (1 factura)";
+    QTest::newRow("libro, una factura de dos bases") << "ivarepercutido.rpt"
+                                                     << "({facturas.idfactura}=6 or {facturas.idfactura}=8) "
+                                                     << "Total del libro (1 factura)";
+    QTest::newRow("libro, dos facturas") << "ivasoportado.rpt"
+                                         << "({facturas.idfactura}=20 or {facturas.idfactura}=21) "
+                                         << "Total del libro (2 facturas)";
+}
+
+void tst_informe_plantillas::cuentas_en_singular_y_plural() {
+    QFETCH(QString, plantilla);
+    QFETCH(QString, formula);
+    QFETCH(QString, total);
+    const QString t = informe(plantilla, formula);
+    const QString clave = total.left(total.indexOf(total.contains('(') ? '(' : ':'));
+    const QStringList lineas = lineas_con(t, clave);
+    QCOMPARE(lineas.size(), 1);
+    QCOMPARE(lineas.first().split('\t').first(), total);
 }
 
 QTEST_MAIN(tst_informe_plantillas)

@@ -234,7 +234,7 @@ void tst_operaciones_ver::vista_preliminar() {
     QCOMPARE(previa->geometry(), p.principal.geometry());
     QCOMPARE(p.grid->filas_impresas(), impresas);
     QVERIFY(previa->vista->pageCount() >= 1);
-    QCOMPARE(previa->estado(), QString("Page 1 of %1").arg(previa->vista->pageCount()));
+    QCOMPARE(previa->estado(), QString("Página 1 de %1").arg(previa->vista->pageCount()));
     for (const char *boton : {"Configurar &Página...", "&Imprimir...", "&Cerrar"}) {
         bool hay = false;
         for (QPushButton *b : previa->findChildren<QPushButton *>())
