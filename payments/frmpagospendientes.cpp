@@ -496,23 +496,32 @@ void frmpagospendientes::carga_combos() {
     }
     // The invoice numbers fill hidden columns and a year holds many thousand invoices: they
     // are read once the first page is on screen, not before it.
+    numeros_.reset();
     numeros_pendientes_ = true;
     GridEX1->vista_tabla()->viewport()->installEventFilter(this);
 }
 
 void frmpagospendientes::carga_numeros_facturas() {
-    if (!numeros_pendientes_)
-        return;
-    numeros_pendientes_ = false;
-    // only the two columns the lists use
-    const QString facturas = modo_ == ModoCobros::Cobros ? "select idfactura, numfactura from Emision_facturas"
-                                                         : "select Idfactura, Numfactura from facturas";
-    try {
-        carga_lista_columna(facturas, conexion, GridEX1, "idfactura", 1);
-        carga_lista_columna(facturas, conexion, GridEX2, "idfactura", 1);
-    } catch (const bd::ErrorBD &) {
-        // the codes show as they are
+    if (numeros_pendientes_) {
+        numeros_pendientes_ = false;
+        // only the two columns the lists use, read once for both grids
+        const QString facturas = modo_ == ModoCobros::Cobros ? "select idfactura, numfactura from Emision_facturas"
+                                                             : "select Idfactura, Numfactura from facturas";
+        try {
+            numeros_ = std::make_unique<bd::Recordset>(facturas, conexion, bd::Cursor::SoloAvance);
+            prepara_lista_columna(GridEX1, "idfactura");
+            prepara_lista_columna(GridEX2, "idfactura");
+        } catch (const bd::ErrorBD &) {
+            numeros_.reset();   // the codes show as they are
+        }
     }
+    if (!numeros_)
+        return;
+    // a slice per turn of the event loop: a key typed meanwhile does not wait for the rest
+    if (anade_a_listas(*numeros_, {GridEX1, GridEX2}, "idfactura", 1, 5000))
+        QTimer::singleShot(0, this, &frmpagospendientes::carga_numeros_facturas);
+    else
+        numeros_.reset();
 }
 
 // ---------------------------------------------------------------- row formatting

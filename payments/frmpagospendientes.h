@@ -6,7 +6,11 @@
 
 #include <QHash>
 #include <QWidget>
+#include <memory>
 
+namespace bd {
+class Recordset;
+}
 class FormatoFila;
 class QAction;
 class QDateEdit;
@@ -112,6 +116,7 @@ private:
     PagadoPorVencimiento pagado_;
     QPair<qint64, qint64> firma_;
     bool numeros_pendientes_ = false;   // the invoice-number lists wait for the first paint
+    std::unique_ptr<bd::Recordset> numeros_;   // invoice numbers still to go into the lists
     // Party captions of grouped rows, read once per party.
     QHash<qint64, QString> nombres_;
     QHash<qint64, qint64> pagado_tercero_;

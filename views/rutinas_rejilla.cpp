@@ -5,19 +5,38 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <limits>
+
+void prepara_lista_columna(Rejilla *grid, const QString &clave) {
+    ColumnaRejilla &c = grid->columna(clave);
+    c.fija_tipo_edicion(TipoEdicion::Lista);
+    c.fija_lista_limitada(true);
+    c.limpia_lista();
+}
+
+bool anade_a_listas(bd::Recordset &rs, const QList<Rejilla *> &grids, const QString &clave, int posicion,
+                    int cuantas) {
+    QList<ColumnaRejilla *> columnas;
+    for (Rejilla *g : grids)
+        if (g)
+            columnas << &g->columna(clave);
+    const QString campo = rs.nombre_campo(posicion);
+    for (int n = 0; n < cuantas && !rs.EOF_(); ++n, rs.MoveNext()) {
+        const QVariant valor = rs.valor(0);
+        const QString texto = rs.valor(posicion).isNull() ? QString() : rs.texto(campo);
+        for (ColumnaRejilla *c : columnas)
+            c->agrega_valor(valor, texto);
+    }
+    return !rs.EOF_();
+}
 
 void carga_lista_columna(const QString &sql, bd::Conexion &cn, Rejilla *grid, const QString &clave, int posicion) {
     if (!grid)
         return;
-    ColumnaRejilla &c = grid->columna(clave);
+    grid->columna(clave);   // a column the grid lacks fails before the statement runs
     bd::Recordset rs(sql, cn, bd::Cursor::SoloAvance);
-    c.fija_tipo_edicion(TipoEdicion::Lista);
-    c.fija_lista_limitada(true);
-    c.limpia_lista();
-    for (; !rs.EOF_(); rs.MoveNext()) {
-        const QVariant texto = rs.valor(posicion);
-        c.agrega_valor(rs.valor(0), texto.isNull() ? QString() : rs.texto(rs.nombre_campo(posicion)));
-    }
+    prepara_lista_columna(grid, clave);
+    anade_a_listas(rs, {grid}, clave, posicion, std::numeric_limits<int>::max());
 }
 
 void ordena_columna(Rejilla *grid, int columna) {
