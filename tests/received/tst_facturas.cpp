@@ -525,8 +525,9 @@ void tst_facturas::emitida_registrada_se_anula_o_rectifica() {
     emite("E-2", "242");
     QCOMPARE(registros::cuenta(conexion), 2);
     frmfacturas *l = lista();
-    // the records wait for a certificate, which is said once
-    QTRY_VERIFY(e_->textos().join(" | ").contains("certificado electrónico"));
+    // the records wait for a certificate, which is said once: the main window looks at the
+    // records every 5 s, so the notice may take that long and more on a busy machine
+    QTRY_VERIFY_WITH_TIMEOUT(e_->textos().join(" | ").contains("certificado electrónico"), 20000);
     QCOMPARE(e_->textos().size(), 1);
     e_->olvida();
 
