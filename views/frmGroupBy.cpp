@@ -1,4 +1,5 @@
 #include "views/frmGroupBy.h"
+#include "app/controles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,9 +29,8 @@ void frmGroupBy::GroupGrid() { exec(); }
 void frmGroupBy::aceptar() {
     const QList<ClaveOrden> nuevos = elegidos();
     if (grid_ && nuevos != grid_->grupos()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        controles::CursorEspera ocupado;
         grid_->cambia_grupos(nuevos, cmbExpandir->currentIndex() == 0);
-        QApplication::restoreOverrideCursor();
     }
     accept();
 }

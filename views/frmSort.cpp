@@ -1,4 +1,5 @@
 #include "views/frmSort.h"
+#include "app/controles.h"
 
 #include <QApplication>
 
@@ -14,9 +15,8 @@ void frmSort::SortGrid() { exec(); }
 void frmSort::aceptar() {
     const QList<ClaveOrden> nuevos = elegidos();
     if (grid_ && nuevos != grid_->orden()) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        controles::CursorEspera ocupado;
         grid_->fija_orden(nuevos);
-        QApplication::restoreOverrideCursor();
     }
     accept();
 }

@@ -1,5 +1,6 @@
 #include "views/operaciones_ver.h"
 
+#include "app/controles.h"
 #include "app/elige_fichero.h"
 #include "app/mensajes.h"
 #include "data/declaraciones.h"
@@ -173,11 +174,9 @@ void exportar(QWidget *padre) {
     if (!csv && !fichero.endsWith(".xlsx", Qt::CaseInsensitive))
         fichero += ".xlsx";
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        controles::CursorEspera ocupado;
         exporta_rejilla(*grid_activo, csv ? fiscal::FormatoHoja::Csv : fiscal::FormatoHoja::Xlsx, fichero, nombre);
-        QApplication::restoreOverrideCursor();
     } catch (const fiscal::ErrorFichero &e) {
-        QApplication::restoreOverrideCursor();
         mensajes::error(e.mensaje(), "Exportar", padre);
     }
 }

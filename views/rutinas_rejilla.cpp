@@ -1,5 +1,6 @@
 #include "views/rutinas_rejilla.h"
 
+#include "app/controles.h"
 #include "data/declaraciones.h"
 #include "views/rejilla.h"
 
@@ -55,20 +56,12 @@ void ordena_columna(Rejilla *grid, int columna) {
     }
 }
 
-namespace {
-class PunteroOcupado {
-public:
-    PunteroOcupado() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~PunteroOcupado() { QApplication::restoreOverrideCursor(); }
-};
-} // namespace
-
 void refresca_grid(Rejilla *rejilla) {
     // The pause lets other events run: the screen may close meanwhile.
     QPointer<Rejilla> grid = rejilla;
     if (!grid)
         return;
-    PunteroOcupado ocupado;
+    controles::CursorEspera ocupado;
     const int fila = grid->fila_actual();
     espera(1);
     if (!grid)
