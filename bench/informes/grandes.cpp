@@ -104,7 +104,7 @@ int main(int argc, char **argv) {
             p.fichero = plantillas + inf.rpt;
             p.formula = inf.formula;
             const informes::Plantilla plantilla = informes::Plantilla::lee(p.fichero);
-            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu;
+            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu, maqueta_cpu;
             qsizetype marcado_bytes = 0;
             int paginas = 0;
             for (int i = 0; i < corridas; ++i) {
@@ -120,14 +120,15 @@ int main(int argc, char **argv) {
                 t.restart();
                 c = cpu_s();
                 auto doc = informes::maqueta(marcado, plantilla);
+                maqueta_cpu.push_back(cpu_s() - c);
                 doc->exporta_pdf(ajustes::carpeta_programa() + inf.rpt + ".pdf");
                 dibujo.push_back(t.nsecsElapsed() / 1e9);
                 dibujo_cpu.push_back(cpu_s() - c);
                 paginas = doc->num_paginas();
             }
-            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s), %d páginas, marcado %.1f MB, "
+            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s, maqueta %.2f s), %d páginas, marcado %.1f MB, "
                         "%d corridas, carga %s\n",
-                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), paginas,
+                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), mediana(maqueta_cpu), paginas,
                         marcado_bytes / 1048576.0, corridas, qPrintable(carga()));
             std::fflush(stdout);
         }
