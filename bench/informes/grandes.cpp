@@ -3,7 +3,9 @@
 // drawing side each show their own share. Prints one line per report and figure.
 //
 // Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER] [--solo-datos]
+//                               [--marcado FOLDER]
 // The company the index marks open is used; its templates unless --plantillas names a folder.
+// --marcado writes each report's page markup there (FIGURE.xml), to compare two builds' output.
 #include "app/arranque.h"
 #include "data/ajustes.h"
 #include "data/basedatos.h"
@@ -69,6 +71,9 @@ int main(int argc, char **argv) {
     QString plantillas;
     if (int i = args.indexOf("--plantillas"); i > 0 && i + 1 < args.size())
         plantillas = args[i + 1] + "/";
+    QString carpeta_marcado;
+    if (int i = args.indexOf("--marcado"); i > 0 && i + 1 < args.size())
+        carpeta_marcado = args[i + 1] + "/";
     const auto cierra = qScopeGuard([] { conexion.close(); });
     {
         bd::Conexion indice;
@@ -115,6 +120,13 @@ int main(int argc, char **argv) {
                 datos.push_back(t.nsecsElapsed() / 1e9);
                 datos_cpu.push_back(cpu_s() - c);
                 marcado_bytes = marcado.size();
+                if (i == 0 && !carpeta_marcado.isEmpty()) {
+                    QFile f(carpeta_marcado + inf.figura + ".xml");
+                    if (!f.open(QIODevice::WriteOnly) || f.write(marcado) != marcado.size()) {
+                        std::fprintf(stderr, "No se puede escribir %s\n", qPrintable(f.fileName()));
+                        return 1;
+                    }
+                }
                 if (solo_datos)
                     continue;
                 t.restart();
