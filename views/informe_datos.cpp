@@ -1,6 +1,7 @@
 #include "views/informe_datos.h"
 #include "views/formula.h"
 #include "views/informe.h"
+#include "views/informe_filas.h"
 #include "views/informe_plantilla.h"
 
 #include "data/basedatos.h"
@@ -45,6 +46,80 @@ std::string s(const QString &t) {
         if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r')
             return sin_controles(t).toStdString();
     return t.toStdString();
+}
+
+// s(t) appended to `r`, without a converted copy when the text is plain ASCII, as most are.
+void anade_texto(std::string &r, const QString &t) {
+    const std::size_t inicio = r.size();
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            r.resize(inicio);
+            r += s(t);
+            return;
+        }
+        if (u >= 0x20 || u == '\t' || u == '\n' || u == '\r')
+            r += char(u);
+    }
+}
+
+// t.trimmed().isEmpty(), without the copy.
+bool en_blanco(const QString &t) {
+    for (QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u == ' ' || (u >= '\t' && u <= '\r'))
+            continue;
+        return u < 0x80 ? false : t.trimmed().isEmpty();
+    }
+    return true;
+}
+
+// Importe::texto_moneda() of `centimos` appended to `r`: "-1.234,05".
+void anade_moneda(std::string &r, qint64 centimos) {
+    char b[32];
+    char *const fin = b + sizeof b;
+    char *p = fin;
+    quint64 a = centimos < 0 ? 0 - quint64(centimos) : quint64(centimos);
+    const unsigned cent = unsigned(a % 100);
+    a /= 100;
+    *--p = char('0' + cent % 10);
+    *--p = char('0' + cent / 10);
+    *--p = ',';
+    for (int k = 0; k == 0 || a; ++k, a /= 10) {
+        if (k && k % 3 == 0)
+            *--p = '.';
+        *--p = char('0' + a % 10);
+    }
+    if (centimos < 0)
+        *--p = '-';
+    r.append(p, std::size_t(fin - p));
+}
+
+// A stored date 'yyyy-MM-dd…' as "dd/MM/yyyy", read by hand: QDate's general parser took a
+// tenth of a long listing. False when the text is not plainly such a date (an impossible day,
+// a short year, other digits): the caller then reads it the general way.
+bool anade_fecha(std::string &r, const QString &t) {
+    if (t.size() < 10)
+        return false;
+    const QChar *d = t.constData();
+    int v[10];
+    for (int i = 0; i < 10; ++i) {
+        const char16_t u = d[i].unicode();
+        if (i == 4 || i == 7) {
+            if (u != '-')
+                return false;
+        } else if (u < '0' || u > '9') {
+            return false;
+        }
+        v[i] = u - '0';
+    }
+    const int anio = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], mes = v[5] * 10 + v[6], dia = v[8] * 10 + v[9];
+    if (anio < 1000 || !QDate::isValid(anio, mes, dia))
+        return false;
+    const char f[10] = {char('0' + v[8]), char('0' + v[9]), '/', char('0' + v[5]), char('0' + v[6]), '/',
+                        char('0' + v[0]), char('0' + v[1]), char('0' + v[2]), char('0' + v[3])};
+    r.append(f, 10);
+    return true;
 }
 
 // Appends without copying the row: kainjow only offers a copying push_back.
@@ -139,6 +214,69 @@ QString en_letras(qint64 n, bool apocope) {
 
 enum class Formato : quint8 { Texto, Importe, Centimos, Fecha, FechaLarga, Numero, Precio, Logico, Letras };
 
+// The text of a value as the page shows it, appended to `r` (when Texto), and its cents when
+// it is an amount. NULLs and blank texts show as false, so that {{#columna}} hides them.
+filas::Clase formatea(Formato f, const QVariant &v, qint64 &centimos, std::string &r) {
+    using filas::Clase;
+    centimos = 0;
+    if (v.isNull())
+        return Clase::Falso;
+    switch (f) {
+    case Formato::Importe:
+        centimos = Importe::desde_variant(v).en_centimos();
+        anade_moneda(r, centimos);
+        return Clase::Texto;
+    case Formato::Centimos:
+        centimos = a_centimos(v);
+        anade_moneda(r, centimos);
+        return Clase::Texto;
+    case Formato::Fecha: {
+        if (v.typeId() == QMetaType::QString && anade_fecha(r, *static_cast<const QString *>(v.constData())))
+            return Clase::Texto;
+        const QString t = texto_fecha(v);
+        if (t.isEmpty())
+            return Clase::Falso;
+        anade_texto(r, t);
+        return Clase::Texto;
+    }
+    case Formato::FechaLarga:
+        anade_texto(r, texto_fecha_larga(v));
+        return Clase::Texto;
+    case Formato::Letras:
+        anade_texto(r, importe_en_letras(Importe::desde_variant(v).en_centimos()));
+        return Clase::Texto;
+    case Formato::Numero:
+        anade_texto(r, texto_numero(v.toDouble()));
+        return Clase::Texto;
+    case Formato::Precio:
+        // Unit prices keep every decimal they were entered with (93,937), at least two.
+        anade_texto(r, texto_numero(v.toDouble(), 6, 2));
+        return Clase::Texto;
+    case Formato::Logico: {
+        const QString t = v.toString().toLower();
+        const bool si = !(t.isEmpty() || t == "0" || t == "false" || t == "no");
+        return si ? Clase::Verdadero : Clase::Falso;
+    }
+    case Formato::Texto:
+        break;
+    }
+    if (v.typeId() == QMetaType::QString) {
+        const QString &t = *static_cast<const QString *>(v.constData());
+        if (en_blanco(t))
+            return Clase::Falso;
+        anade_texto(r, t);
+        return Clase::Texto;
+    }
+    const QString t = v.toString();
+    if (t.trimmed().isEmpty())
+        return Clase::Falso;
+    anade_texto(r, t);
+    return Clase::Texto;
+}
+
+// Where {padres} stood in a query's SQL, until the parent rows' keys are written in.
+const QChar kPadres(0x1);
+
 // One query of the template, prepared once and run for every row of its parent.
 struct Preparada {
     const Consulta *consulta = nullptr;
@@ -150,6 +288,8 @@ struct Preparada {
         QString columna;  // lower case
     };
     QVector<Parametro> parametros;
+    bool con_padres = false;       // its SQL takes the parent rows' keys ({padres})
+    QString sql;                   // then, the SQL to complete and prepare on each run
     QVector<Formato> formatos;     // by column, set on the first run
     QVector<std::string> claves;   // column names as the page uses them
     QVector<int> sumadas;          // columns of amounts (index into formatos)
@@ -157,6 +297,9 @@ struct Preparada {
     QVector<bool> en_pagina;       // columns the page or a formula field may name
     bool columnas_leidas = false;
     std::vector<Preparada *> hijas;
+    // An innermost query whose rows the page writes the fast way keeps them in one table.
+    std::shared_ptr<const filas::Molde> molde;
+    std::shared_ptr<filas::Tabla> tabla;
 };
 
 // The values of the rows being built, innermost last, for the child queries' parameters.
@@ -166,7 +309,8 @@ using Pila = std::vector<const QHash<QString, QVariant> *>;
 // Rows are kept in deques: kainjow's data cannot be moved without the risk of an exception,
 // so a growing vector would copy every row each time it grows.
 struct Leida {
-    Dato fila;
+    std::optional<Dato> fila;           // or, when its query keeps a table,
+    std::uint32_t indice = 0;           // its row there
     std::vector<qint64> centimos;       // of the summed columns
     QHash<QString, QVariant> crudos;    // its values, kept when it has child queries
 };
@@ -189,6 +333,7 @@ public:
         }
         abre_base();
         palabras_ = palabras_de_la_pagina();
+        pagina_ = s(p_.pagina);
         // totals and lines read from one state of the company while other desks save
         lectura_.emplace(*cn_);
         prepara();
@@ -204,7 +349,7 @@ public:
             raiz[nombre] = Dato(std::to_string(n));
         formulas(raiz);
 
-        kainjow::mustache::mustache pagina(s(p_.pagina));
+        kainjow::mustache::mustache pagina(pagina_);
         if (!pagina.is_valid())
             throw ErrorInforme(QString("La plantilla «%1» tiene un error en la sección [pagina]: %2.")
                                    .arg(p_.nombre_fichero, QString::fromStdString(pagina.error_message())));
@@ -313,6 +458,12 @@ private:
                     pq.parametros.append({false, v, {}});
                 usa_seleccion = true;
                 i += 11;
+            } else if (ch == '{' && sql.mid(i, 8).compare("{padres}", Qt::CaseInsensitive) == 0) {
+                if (c.agrupa.size() != 1)
+                    falla_consulta(c, "«{padres}» sólo puede usarse en una consulta con «agrupa» de una sola columna");
+                r += kPadres;
+                pq.con_padres = true;
+                i += 8;
             } else if (ch == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
                 int j = i + 1;
                 while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_'))
@@ -351,27 +502,50 @@ private:
                 r += ch;
                 continue;
             }
-            const QVariant &v = valores[k++];
-            switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-            case QMetaType::UnknownType:
-                r += "NULL";
-                break;
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                r += QString::number(v.toLongLong());
-                break;
-            case QMetaType::Double:
-                r += QString::number(v.toDouble(), 'g', 17);
-                break;
-            default:
-                r += bd::comillas(v.toString());
-            }
+            r += literal(valores[k++]);
         }
         valores.clear();
         return r;
+    }
+
+    static QString literal(const QVariant &v) {
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            return "NULL";
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return QString::number(v.toLongLong());
+        case QMetaType::Double:
+            return QString::number(v.toDouble(), 'g', 17);
+        default:
+            return bd::comillas(v.toString());
+        }
+    }
+
+    // {padres} of a grouped query: the parent rows' values of its grouping column, each once,
+    // written in as literals like the selection's.
+    QString lista_padres(const Preparada &hija, std::deque<Leida> &filas, Pila &pila) const {
+        const QString &col = hija.consulta->agrupa.constFirst();
+        QSet<QString> vistos;
+        QStringList valores;
+        for (const Leida &f : filas) {
+            pila.push_back(&f.crudos);
+            const QVariant v = valor_de_pila(pila, col);
+            pila.pop_back();
+            if (!v.isValid())
+                falla_consulta(*hija.consulta, QString("la consulta padre no tiene la columna «%1»").arg(col));
+            if (v.isNull())
+                continue;
+            const QString l = literal(v);
+            if (!vistos.contains(l)) {
+                vistos.insert(l);
+                valores << l;
+            }
+        }
+        return "(" + (valores.isEmpty() ? QString("NULL") : valores.join(',')) + ")";
     }
 
     static bool es_palabra(const QString &t) {
@@ -381,18 +555,19 @@ private:
 
     // Every word of the page and of the formula fields: a column none of them names is not
     // kept in the rows (on a large listing, a quarter of what is formatted and freed).
-    QSet<QString> palabras_de_la_pagina() const {
+    QSet<QString> palabras_de_la_pagina() {
         static const QRegularExpression palabra(R"(\w+)", QRegularExpression::UseUnicodePropertiesOption);
         QSet<QString> r;
         auto anota = [&r](const QString &texto) {
             for (auto it = palabra.globalMatch(texto); it.hasNext();)
                 r.insert(it.next().captured());
         };
-        anota(p_.pagina);
         for (const auto &par : p_.formulas)
             anota(par.second);
         for (const QString &valor : pet_.formulas)
             anota(valor);
+        en_formulas_ = r;
+        anota(p_.pagina);
         return r;
     }
 
@@ -410,7 +585,9 @@ private:
             // The server hands a forward-only query's rows one at a time, and the next statement
             // on the connection (a nested section's) would cut them short: there they come whole.
             pq->q->setForwardOnly(cn_->motor() != bd::Motor::PostgreSQL);
-            if (!pq->q->prepare(sql))
+            if (pq->con_padres)
+                pq->sql = sql;  // prepared when the parent rows are known
+            else if (!pq->q->prepare(sql))
                 falla_consulta(c, pq->q->lastError().databaseText().isEmpty() ? pq->q->lastError().text()
                                                                             : pq->q->lastError().databaseText());
             if (!c.padre.isEmpty())
@@ -454,44 +631,31 @@ private:
                 pq.sumadas << i;
         }
         pq.columnas_leidas = true;
+        // a formula field that names the list is rendered apart and wants it as a list
+        if (pq.hijas.empty() && !en_formulas_.contains(c.nombre)) {
+            std::vector<std::string> claves;
+            for (int i = 0; i < pq.claves.size(); ++i)
+                if (pq.en_pagina[i])
+                    claves.push_back(pq.claves[i]);
+            pq.molde = filas::compila(pagina_, s(c.nombre), claves);
+            if (pq.molde) {
+                pq.tabla = std::make_shared<filas::Tabla>();
+                pq.tabla->claves = std::move(claves);
+            }
+        }
     }
 
     static Dato valor_dato(Formato f, const QVariant &v, qint64 &centimos) {
-        centimos = 0;
-        if (v.isNull())
+        std::string t;
+        switch (formatea(f, v, centimos, t)) {
+        case filas::Clase::Falso:
             return Dato(Dato::type::bool_false);
-        switch (f) {
-        case Formato::Importe:
-            centimos = Importe::desde_variant(v).en_centimos();
-            return Dato(s(Importe::centimos(centimos).texto_moneda()));
-        case Formato::Centimos:
-            centimos = a_centimos(v);
-            return Dato(s(Importe::centimos(centimos).texto_moneda()));
-        case Formato::Fecha: {
-            const QString t = texto_fecha(v);
-            return t.isEmpty() ? Dato(Dato::type::bool_false) : Dato(s(t));
-        }
-        case Formato::FechaLarga:
-            return Dato(s(texto_fecha_larga(v)));
-        case Formato::Letras:
-            return Dato(s(importe_en_letras(Importe::desde_variant(v).en_centimos())));
-        case Formato::Numero:
-            return Dato(s(texto_numero(v.toDouble())));
-        case Formato::Precio:
-            // Unit prices keep every decimal they were entered with (93,937), at least two.
-            return Dato(s(texto_numero(v.toDouble(), 6, 2)));
-        case Formato::Logico: {
-            const QString t = v.toString().toLower();
-            const bool si = !(t.isEmpty() || t == "0" || t == "false" || t == "no");
-            return Dato(si ? Dato::type::bool_true : Dato::type::bool_false);
-        }
-        case Formato::Texto:
+        case filas::Clase::Verdadero:
+            return Dato(Dato::type::bool_true);
+        case filas::Clase::Texto:
             break;
         }
-        const QString t = v.toString();
-        if (t.trimmed().isEmpty())
-            return Dato(Dato::type::bool_false);
-        return Dato(s(t));
+        return Dato(t);
     }
 
     QVariant valor_de_pila(const Pila &pila, const QString &columna) const {
@@ -515,9 +679,12 @@ private:
     // to `destino` with its grouping key (empty when the query is not grouped, or when a
     // key column is NULL: such a row belongs to no parent, as in SQL no NULL equals another).
     template <typename Destino>
-    void lee(Preparada &pq, const Pila &pila, Destino &&destino) {
+    void lee(Preparada &pq, const Pila &pila, Destino &&destino, const QString &padres = {}) {
         const Consulta &c = *pq.consulta;
         QSqlQuery &q = *pq.q;
+        if (pq.con_padres && !q.prepare(QString(pq.sql).replace(kPadres, padres)))
+            falla_consulta(c, q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                    : q.lastError().databaseText());
         for (int i = 0; i < pq.parametros.size(); ++i) {
             const auto &par = pq.parametros[i];
             if (!par.de_fila) {
@@ -546,9 +713,15 @@ private:
         const bool con_crudos = !pq.hijas.empty();
         const int columnas = pq.formatos.size();
         QVector<QVariant> valores(columnas);
+        filas::Tabla *const tabla = pq.tabla.get();
+        std::string aparte;
         while (q.next()) {
             Leida f;
             f.centimos.resize(pq.sumadas.size());
+            if (tabla)
+                f.indice = tabla->filas++;
+            else
+                f.fila.emplace();
             int k = 0;
             for (int i = 0; i < columnas; ++i) {
                 valores[i] = q.value(i);
@@ -556,9 +729,15 @@ private:
                 if (!pq.en_pagina[i] && !sumada)
                     continue;
                 qint64 cent = 0;
-                Dato d = valor_dato(pq.formatos[i], valores[i], cent);
-                if (pq.en_pagina[i])
-                    f.fila[pq.claves[i]] = std::move(d);
+                if (!pq.en_pagina[i]) {
+                    aparte.clear();
+                    formatea(pq.formatos[i], valores[i], cent, aparte);
+                } else if (tabla) {
+                    const std::size_t inicio = tabla->texto.size();
+                    tabla->cierra_celda(inicio, formatea(pq.formatos[i], valores[i], cent, tabla->texto));
+                } else {
+                    (*f.fila)[pq.claves[i]] = valor_dato(pq.formatos[i], valores[i], cent);
+                }
                 if (sumada)
                     f.centimos[k++] = cent;
             }
@@ -590,28 +769,37 @@ private:
                 Preparada &hija = *pq.hijas[h];
                 if (hija.consulta->agrupa.isEmpty())
                     continue;
-                lee(hija, pila, [&g = grupos[h]](QString &&clave, Leida &&f) {
-                    g.filas[clave].push_back(std::move(f));
-                });
+                lee(
+                    hija, pila,
+                    [&g = grupos[h]](QString &&clave, Leida &&f) { g.filas[clave].push_back(std::move(f)); },
+                    hija.con_padres ? lista_padres(hija, filas, pila) : QString());
                 for (Leida &f : filas)
                     ++grupos[h].usos[clave_padre(hija, f, pila)];
             }
         const std::string nombre = s(c.nombre);
         std::vector<qint64> sumas(pq.sumadas.size(), 0);
         Dato lista(Dato::type::list);
-        const_cast<ListaDatos &>(lista.list_value()).reserve(filas.size());
+        std::vector<std::uint32_t> de_tabla;
+        if (pq.tabla)
+            de_tabla.reserve(filas.size());
+        else
+            const_cast<ListaDatos &>(lista.list_value()).reserve(filas.size());
         qint64 n = 0;
         for (Leida &f : filas) {
             ++n;
-            f.fila["_n"] = Dato(std::to_string(n));
             for (size_t k = 0; k < sumas.size(); ++k)
                 sumas[k] += f.centimos[k];
+            if (pq.tabla) {
+                de_tabla.push_back(f.indice);
+                continue;
+            }
+            (*f.fila)["_n"] = Dato(std::to_string(n));
             if (!pq.hijas.empty()) {
                 pila.push_back(&f.crudos);
                 for (size_t h = 0; h < pq.hijas.size(); ++h) {
                     Preparada &hija = *pq.hijas[h];
                     if (hija.consulta->agrupa.isEmpty()) {
-                        carga(hija, pila, f.fila);
+                        carga(hija, pila, *f.fila);
                         continue;
                     }
                     const QString clave = clave_padre(hija, f, pila);
@@ -623,15 +811,15 @@ private:
                             suyas = std::move(g->second);
                         else
                             for (const Leida &l : g->second)
-                                suyas.push_back(Leida{Dato(l.fila), l.centimos, l.crudos});
+                                suyas.push_back(Leida{l.fila, l.indice, l.centimos, l.crudos});
                     }
-                    coloca(hija, suyas, pila, f.fila);
+                    coloca(hija, suyas, pila, *f.fila);
                 }
                 pila.pop_back();
             }
-            anade(lista, std::move(f.fila));
+            anade(lista, std::move(*f.fila));
         }
-        ambito[nombre] = std::move(lista);
+        ambito[nombre] = pq.tabla ? filas::lista(pq.molde, pq.tabla, std::move(de_tabla)) : std::move(lista);
         ambito[nombre + "_filas"] = Dato(std::to_string(n));
         cuentas_[nombre + "_total_filas"] += n;
         if (!pq.columnas_leidas)
@@ -766,6 +954,8 @@ private:
     std::map<std::string, qint64> totales_;
     std::map<std::string, qint64> cuentas_;
     QSet<QString> palabras_;
+    QSet<QString> en_formulas_;  // the words of the formula fields alone
+    std::string pagina_;
 };
 
 } // namespace
