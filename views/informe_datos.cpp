@@ -96,6 +96,19 @@ void anade_moneda(std::string &r, qint64 centimos) {
     r.append(p, std::size_t(fin - p));
 }
 
+// Importe::desde_variant(v) in cents, without its decimal text when a stored amount is plainly
+// whole cents (1234.56 held as 1234.5599999999999): that text took a tenth of a VAT book.
+// Anything near half a cent, or large, goes the exact way.
+qint64 centimos_de(const QVariant &v) {
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        const double x = std::fabs(d) * 100, r = std::nearbyint(x);
+        if (std::fabs(d) < 1e7 && std::fabs(x - r) < 1e-6)
+            return d < 0 ? -qint64(r) : qint64(r);
+    }
+    return Importe::desde_variant(v).en_centimos();
+}
+
 // A stored date 'yyyy-MM-dd…' as "dd/MM/yyyy", read by hand: QDate's general parser took a
 // tenth of a long listing. False when the text is not plainly such a date (an impossible day,
 // a short year, other digits): the caller then reads it the general way.
@@ -224,7 +237,7 @@ filas::Clase formatea(Formato f, const QVariant &v, qint64 &centimos, std::strin
         return Clase::Falso;
     switch (f) {
     case Formato::Importe:
-        centimos = Importe::desde_variant(v).en_centimos();
+        centimos = centimos_de(v);
         anade_moneda(r, centimos);
         return Clase::Texto;
     case Formato::Centimos:

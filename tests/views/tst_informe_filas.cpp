@@ -162,6 +162,10 @@ void tst_informe_filas::valores_data() {
     QTest::newRow("importe") << "importes" << "1234.5" << "1.234,50";
     QTest::newRow("menos cero no") << "importes" << "-0.004" << "0,00";
     QTest::newRow("importe negativo") << "importes" << "-999999.99" << "-999.999,99";
+    QTest::newRow("importe con ruido binario") << "importes" << "0.1 + 0.2" << "0,30";
+    QTest::newRow("medio centimo hacia el par de arriba") << "importes" << "2.675" << "2,68";
+    QTest::newRow("medio centimo hacia el par de abajo") << "importes" << "-0.125" << "-0,12";
+    QTest::newRow("importe grande") << "importes" << "123456789.125" << "123.456.789,12";
     QTest::newRow("texto en blanco") << "" << "'  '" << "falso";
     QTest::newRow("texto a escapar") << "" << "'a&b<c>\"d'''" << "a&amp;b&lt;c&gt;&quot;d&apos;";
     QTest::newRow("texto con acentos") << "" << "'Peñalara  '" << "Peñalara  ";
