@@ -258,6 +258,14 @@ void tst_informe_agrupadas::agrupa_mal_escrito_data() {
                                << "tiene «agrupa» sin «padre»";
     QTest::newRow("nombre que no es columna") << padre + "[consulta f]\npadre = partes\nagrupa = a b\nsql = select 1\n[pagina]\nx\n"
                                               << "«a b» no es un nombre de columna válido";
+    QTest::newRow("padres sin agrupa")
+        << padre + "[consulta facturas]\npadre = partes\nsql = select 1 as x where 1 in {padres}\n[pagina]\nx\n"
+        << "«{padres}» sólo puede usarse en una consulta con «agrupa» de una sola columna";
+    QTest::newRow("padres con dos columnas")
+        << padre + "[consulta facturas]\npadre = partes\nagrupa = codgeneral, idfactura\n"
+                   "sql = select Codgeneral as codgeneral, Idfactura as idfactura from facturas where Codgeneral in {padres}\n"
+                   "[pagina]\nx\n"
+        << "«{padres}» sólo puede usarse";
 }
 
 void tst_informe_agrupadas::agrupa_mal_escrito() {
