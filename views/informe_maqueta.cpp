@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <unordered_map>
 
 namespace informes {
 
@@ -45,6 +46,27 @@ struct Fila {
     std::vector<Celda> celdas;
 };
 
+// The rows of a table in blocks of a fixed size: a listing has hundreds of thousands, and one
+// array would be copied whole each time it grew, on a heap the filled page has just left in pieces.
+class Filas {
+public:
+    bool empty() const { return n_ == 0; }
+    size_t size() const { return n_; }
+    const Fila &operator[](size_t i) const { return bloques_[i / kBloque][i % kBloque]; }
+    const Fila &back() const { return (*this)[n_ - 1]; }
+    void push_back(Fila &&f) {
+        if (n_ % kBloque == 0)
+            bloques_.emplace_back().reserve(kBloque);
+        bloques_.back().push_back(std::move(f));
+        ++n_;
+    }
+
+private:
+    static constexpr size_t kBloque = 1024;
+    std::vector<std::vector<Fila>> bloques_;
+    size_t n_ = 0;
+};
+
 struct Columna {
     double ancho = 1;
     int alinea = 0;  // 0: left, or right for summed columns
@@ -55,7 +77,7 @@ struct Tabla {
     enum class Borde { No, Lineas, Rejilla };
     std::vector<Columna> columnas;
     std::vector<Fila> encabezado;
-    std::vector<Fila> filas;
+    Filas filas;
     Borde borde = Borde::Lineas;
     bool rayado = false;
     bool arrastre = false;
@@ -268,6 +290,8 @@ private:
     }
 
     void fila(Fila &f, const Tabla &t) {
+        // a row has at most one cell per declared column
+        f.celdas.reserve(t.columnas.empty() ? 8 : t.columnas.size());
         while (r_.readNextStartElement()) {
             if (r_.name() != u"c")
                 falla(QString("dentro de una fila sólo puede ir <c>, no <%1>").arg(r_.name().toString()));
@@ -362,13 +386,16 @@ private:
         if (t->columnas.empty()) {
             // without declared columns, as many equal columns as the widest row has cells
             size_t n = 0;
-            for (const auto *filas : {&t->encabezado, &t->filas})
-                for (const Fila &f : *filas) {
-                    size_t usadas = 0;
-                    for (const Celda &c : f.celdas)
-                        usadas += size_t(c.span);
-                    n = std::max(n, usadas);
-                }
+            auto cuenta = [&n](const Fila &f) {
+                size_t usadas = 0;
+                for (const Celda &c : f.celdas)
+                    usadas += size_t(c.span);
+                n = std::max(n, usadas);
+            };
+            for (const Fila &f : t->encabezado)
+                cuenta(f);
+            for (size_t i = 0; i < t->filas.size(); ++i)
+                cuenta(t->filas[i]);
             t->columnas.resize(std::max<size_t>(n, 1));
         }
         return t;
@@ -474,13 +501,41 @@ public:
         ajusta = true;
         // broken as it will be drawn: a word longer than the width (an e-mail address, an invoice
         // number) goes on over several lines instead of running past the column
-        return lineas(f, t, w).size() * linea(f);
+        return double(rotas(f, t, w).lineas.size()) * linea(f);
     }
 
     // The lines a paragraph breaks into in a width.
     QStringList lineas(int f, const QString &texto, double w) {
         if (!texto.contains('\n') && anchura(f, texto) <= w)
             return {texto};
+        return rotas(f, texto, w).lineas;
+    }
+
+    struct Rotas {
+        QStringList lineas;
+        QString juntas;  // joined by '\n', as a wrapped cell is drawn
+    };
+
+    // A paragraph that does not fit on one line, broken once per font, width and text: a listing
+    // repeats the same long payment terms in thousands of rows.
+    const Rotas &rotas(int f, const QString &texto, double w) {
+        ClaveRotas clave{f, w, texto};
+        auto it = rotas_.find(clave);
+        if (it == rotas_.end()) {
+            Rotas r;
+            r.lineas = rompe(f, texto, w);
+            r.juntas = r.lineas.join('\n');
+            it = rotas_.emplace(std::move(clave), std::move(r)).first;
+        }
+        return it->second;
+    }
+
+    const Plantilla &p_;
+    Documento &doc;
+    double tope = 0, fondo = 0;  // body area of every page
+
+private:
+    QStringList rompe(int f, const QString &texto, double w) const {
         QStringList r;
         QString t = texto;
         t.replace('\n', QChar::LineSeparator);
@@ -499,12 +554,18 @@ public:
         return r;
     }
 
-    const Plantilla &p_;
-    Documento &doc;
-    double tope = 0, fondo = 0;  // body area of every page
+    struct ClaveRotas {
+        int fuente;
+        double ancho;
+        QString texto;
+        bool operator==(const ClaveRotas &o) const { return fuente == o.fuente && ancho == o.ancho && texto == o.texto; }
+    };
+    struct HashRotas {
+        size_t operator()(const ClaveRotas &c) const { return qHashMulti(0, c.fuente, c.ancho, c.texto); }
+    };
 
-private:
     QHash<int, int> indices_;
+    std::unordered_map<ClaveRotas, Rotas, HashRotas> rotas_;
     std::vector<QFontMetricsF> metricas_;
 };
 
@@ -558,7 +619,9 @@ private:
     bool no_cabe(double alto) const { return paginado_ && y + alto > m_.fondo && y > m_.tope + 0.01; }
 
     void nueva_pagina() {
-        m_.doc.paginas.emplace_back();
+        // the pages of a listing hold about as many items each: room for them at once
+        const size_t antes = d_->size();
+        m_.doc.paginas.emplace_back().reserve(antes);
         d_ = &m_.doc.paginas.back();
         y = m_.tope;
     }
@@ -577,7 +640,7 @@ private:
         tr.y = float(yy);
         tr.w = float(w);
         tr.h = float(h);
-        tr.campos = t.contains(u"{pagina");
+        tr.campos = t.contains(u'{') && t.contains(u"{pagina");
         tr.texto = t;
         d_->push_back(std::move(tr));
     }
@@ -815,7 +878,7 @@ private:
                     // a text that wraps is drawn in the lines it was measured in, long words broken
                     if (ajusta)
                         emite_texto(fc, e, cx[c] + ph, y + pv, ancho_celda, h - 2 * pv,
-                                    al | Qt::AlignTop | Qt::TextWordWrap, m_.lineas(fc, ce.texto, ancho_celda).join('\n'));
+                                    al | Qt::AlignTop | Qt::TextWordWrap, m_.rotas(fc, ce.texto, ancho_celda).juntas);
                     else
                         emite_texto(fc, e, cx[c] + ph, y + pv, ancho_celda, h - 2 * pv, al | Qt::AlignTop, ce.texto,
                                     double(avances_[m.avances + i]));
@@ -863,8 +926,22 @@ private:
                 f.celdas.push_back({t.columnas[i].suma ? Importe::centimos(sumas[i]).texto_moneda() : QString(), 1, 0});
             return f;
         };
-        const double reserva = arrastra ? mide(fila_arrastre(t.sigue), false).alto : 0;
+        // a carried total is measured and drawn at once: its widths are not kept
+        auto dibuja_arrastre = [&](const QString &etiqueta) {
+            const Fila f = fila_arrastre(etiqueta);
+            const Medida m = mide(f, false);
+            dibuja(f, m, false, false);
+            avances_.resize(m.avances);
+        };
+        double reserva = 0;
+        if (arrastra) {
+            const Medida m = mide(fila_arrastre(t.sigue), false);
+            reserva = m.alto;
+            avances_.resize(m.avances);
+        }
 
+        // at most one width per column and row, in one piece
+        avances_.reserve(avances_.size() + (t.encabezado.size() + t.filas.size()) * ncol);
         std::vector<Medida> enc(t.encabezado.size());
         double alto_enc = 0;
         for (size_t i = 0; i < t.encabezado.size(); ++i) {
@@ -879,10 +956,8 @@ private:
         auto cabecera = [&](bool continua) {
             for (size_t i = 0; i < t.encabezado.size(); ++i)
                 dibuja(t.encabezado[i], enc[i], true, false);
-            if (continua && arrastra) {
-                const Fila f = fila_arrastre(t.anterior);
-                dibuja(f, mide(f, false), false, false);
-            }
+            if (continua && arrastra)
+                dibuja_arrastre(t.anterior);
             inicio = y;
         };
         auto cierra = [&] {
@@ -902,10 +977,8 @@ private:
             if (f.tipo == TipoFila::Grupo && i + 1 < t.filas.size())
                 necesita += medidas[i + 1].alto;
             if (paginado_ && y + necesita > m_.fondo && y > inicio + 0.01) {
-                if (arrastra) {
-                    const Fila s = fila_arrastre(t.sigue);
-                    dibuja(s, mide(s, false), false, false);
-                }
+                if (arrastra)
+                    dibuja_arrastre(t.sigue);
                 cierra();
                 nueva_pagina();
                 cabecera(true);
