@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageSize>
+#include <QStringDecoder>
 #include <QTextLayout>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -113,6 +114,334 @@ bool es_si(QStringView v) {
     return t == "si" || t == "sí" || t == "true" || t == "1" || t == "yes";
 }
 
+// A reader of the page markup for what a filled page holds (elements, attributes, text with the
+// predefined entities and character references, comments), with the calls of QXmlStreamReader the
+// reading below makes, several times quicker than it on a listing's tens of megabytes. It gives up
+// on anything else (another encoding, a CDATA section, a DOCTYPE, a processing instruction, a
+// namespace, anything malformed) by throwing Abandona: the markup is then read with
+// QXmlStreamReader, which words every error as before.
+class LectorRapido {
+public:
+    struct Abandona {};
+
+    class Atributos {
+    public:
+        bool isEmpty() const { return n_ == 0; }
+        bool hasAttribute(QStringView nombre) const { return busca(nombre) != nullptr; }
+        QStringView value(QStringView nombre) const {
+            const auto *a = busca(nombre);
+            return a ? QStringView(a->second) : QStringView();
+        }
+
+    private:
+        friend class LectorRapido;
+        const std::pair<QStringView, QString> *busca(QStringView nombre) const {
+            for (size_t i = 0; i < n_; ++i)
+                if (v_[i].first == nombre)
+                    return &v_[i];
+            return nullptr;
+        }
+        // kept between elements, so that their strings are reused
+        std::vector<std::pair<QStringView, QString>> v_;
+        size_t n_ = 0;
+    };
+
+    explicit LectorRapido(const QByteArray &marcado) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        doc_ = utf8(marcado);
+        if (utf8.hasError())
+            throw Abandona();
+        p_ = doc_.constData();
+        fin_ = p_ + doc_.size();
+        // a declaration may only say version 1.0 and UTF-8
+        if (QStringView(p_, fin_).startsWith(u"<?xml")) {
+            const QChar *q = busca(p_, u"?>");
+            const QStringView decl(p_ + 5, q);
+            if (!decl.isEmpty() && !es_blanco(decl[0]))
+                throw Abandona();
+            for (QStringView parte : decl.split(u' ', Qt::SkipEmptyParts)) {
+                const QString t = parte.toString().remove('"').remove('\'').toLower();
+                if (t != u"version=1.0" && t != u"encoding=utf-8" && t != u"standalone=yes" && t != u"standalone=no")
+                    throw Abandona();
+            }
+            p_ = q + 2;
+        }
+    }
+
+    bool atEnd() const { return fin_doc_; }
+    bool hasError() const { return false; }
+    QString errorString() const { return {}; }
+    qint64 lineNumber() const { return 0; }
+    bool isStartElement() const { return tipo_ == QXmlStreamReader::StartElement; }
+    bool isEndElement() const { return tipo_ == QXmlStreamReader::EndElement; }
+    bool isCharacters() const { return tipo_ == QXmlStreamReader::Characters; }
+    QStringView name() const { return nombre_; }
+    QStringView text() const { return texto_; }
+    const Atributos &attributes() const { return atributos_; }
+
+    // As QXmlStreamReader's.
+    bool readNextStartElement() {
+        while (readNext() != QXmlStreamReader::Invalid) {
+            if (isEndElement() || tipo_ == QXmlStreamReader::EndDocument)
+                return false;
+            if (isStartElement())
+                return true;
+        }
+        return false;
+    }
+
+    void skipCurrentElement() {
+        int nivel = 1;
+        while (nivel && readNext() != QXmlStreamReader::Invalid) {
+            if (isEndElement())
+                --nivel;
+            else if (isStartElement())
+                ++nivel;
+        }
+    }
+
+    QXmlStreamReader::TokenType readNext() {
+        if (fin_doc_)
+            return tipo_ = QXmlStreamReader::Invalid;
+        atributos_.n_ = 0;
+        if (vacio_) {
+            // <x/> gives its start and its end
+            vacio_ = false;
+            nombre_ = abiertos_.back();
+            abiertos_.pop_back();
+            return tipo_ = QXmlStreamReader::EndElement;
+        }
+        for (;;) {
+            if (p_ == fin_) {
+                if (!abiertos_.empty() || !raiz_)
+                    throw Abandona();
+                fin_doc_ = true;
+                return tipo_ = QXmlStreamReader::EndDocument;
+            }
+            if (*p_ != u'<') {
+                lee_texto();
+                // outside the root only blanks may go
+                if (abiertos_.empty() && !en_blanco(texto_))
+                    throw Abandona();
+                return tipo_ = QXmlStreamReader::Characters;
+            }
+            if (fin_ - p_ >= 4 && QStringView(p_, 4) == u"<!--") {
+                const QChar *q = busca(p_ + 4, u"--");
+                if (q + 2 >= fin_ || q[2] != u'>')
+                    throw Abandona();
+                p_ = q + 3;
+                continue;
+            }
+            if (fin_ - p_ >= 2 && p_[1] == u'/')
+                return cierre();
+            return apertura();
+        }
+    }
+
+private:
+    static bool es_blanco(QChar c) { return c == u' ' || c == u'\n' || c == u'\t'; }
+    static bool en_blanco(QStringView t) {
+        for (QChar c : t)
+            if (!es_blanco(c))
+                return false;
+        return true;
+    }
+    static bool inicio_nombre(QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+    }
+    static bool sigue_nombre(QChar c) {
+        const char16_t u = c.unicode();
+        return inicio_nombre(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.';
+    }
+
+    // The first `que` from `desde`, or the end.
+    const QChar *busca(const QChar *desde, QStringView que) const {
+        const qsizetype i = QStringView(desde, fin_).indexOf(que);
+        return i < 0 ? fin_ : desde + i;
+    }
+
+    void blancos() {
+        while (p_ < fin_ && es_blanco(*p_))
+            ++p_;
+    }
+
+    QStringView nombre() {
+        const QChar *ini = p_;
+        if (p_ == fin_ || !inicio_nombre(*p_))
+            throw Abandona();
+        while (p_ < fin_ && sigue_nombre(*p_))
+            ++p_;
+        return QStringView(ini, p_);
+    }
+
+    // Appends to `destino` the character an entity stands for, `p_` on its '&'.
+    void entidad(QString &destino) {
+        const QChar *fin = p_ + 1;
+        while (fin < fin_ && fin - p_ < 12 && *fin != u';')
+            ++fin;
+        if (fin == fin_ || *fin != u';')
+            throw Abandona();
+        const QStringView e(p_ + 1, fin);
+        if (e == u"amp")
+            destino += u'&';
+        else if (e == u"lt")
+            destino += u'<';
+        else if (e == u"gt")
+            destino += u'>';
+        else if (e == u"quot")
+            destino += u'"';
+        else if (e == u"apos")
+            destino += u'\'';
+        else if (e.startsWith(u'#')) {
+            const bool hex = e.startsWith(u"#x");
+            const QStringView cifras = e.mid(hex ? 2 : 1);
+            char32_t c = 0;
+            for (QChar d : cifras) {
+                const char16_t u = d.unicode();
+                const int v = u >= u'0' && u <= u'9'            ? u - u'0'
+                              : hex && u >= u'a' && u <= u'f' ? u - u'a' + 10
+                              : hex && u >= u'A' && u <= u'F' ? u - u'A' + 10
+                                                              : -1;
+                if (v < 0 || c > 0x10ffff)
+                    throw Abandona();
+                c = c * (hex ? 16 : 10) + char32_t(v);
+            }
+            // control characters and lone halves of a pair are left to the full reader
+            if (cifras.isEmpty() || c < 0x20 || (c >= 0xd800 && c < 0xe000) || c == 0xfffe || c == 0xffff || c > 0x10ffff)
+                throw Abandona();
+            destino += QChar::fromUcs4(c);
+        } else {
+            throw Abandona();
+        }
+        p_ = fin + 1;
+    }
+
+    // A character XML allows and this reader takes as it comes.
+    static void comprueba(QChar c) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || u == 0xfffe || u == 0xffff)
+            throw Abandona();
+    }
+
+    void lee_texto() {
+        const QChar *ini = p_;
+        bool entidades = false;
+        for (; p_ < fin_ && *p_ != u'<'; ++p_) {
+            comprueba(*p_);
+            if (*p_ == u'&')
+                entidades = true;
+            else if (*p_ == u'>' && p_ - ini >= 2 && p_[-1] == u']' && p_[-2] == u']')
+                throw Abandona();
+        }
+        if (!entidades) {
+            texto_ = QStringView(ini, p_);
+            return;
+        }
+        const QChar *fin = p_;
+        trozo_.clear();
+        for (p_ = ini; p_ < fin;) {
+            if (*p_ == u'&') {
+                entidad(trozo_);
+            } else {
+                const QChar *q = p_;
+                while (q < fin && *q != u'&')
+                    ++q;
+                trozo_.append(QStringView(p_, q));
+                p_ = q;
+            }
+        }
+        p_ = fin;
+        texto_ = trozo_;
+    }
+
+    QXmlStreamReader::TokenType apertura() {
+        ++p_;
+        nombre_ = nombre();
+        if (abiertos_.empty()) {
+            // one root only
+            if (raiz_)
+                throw Abandona();
+            raiz_ = true;
+        }
+        for (;;) {
+            const QChar *antes = p_;
+            blancos();
+            if (p_ == fin_)
+                throw Abandona();
+            if (*p_ == u'>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == u'/') {
+                if (fin_ - p_ < 2 || p_[1] != u'>')
+                    throw Abandona();
+                p_ += 2;
+                vacio_ = true;
+                break;
+            }
+            // attributes go apart by blanks
+            if (p_ == antes)
+                throw Abandona();
+            const QStringView n = nombre();
+            if (n.startsWith(u"xml") || atributos_.hasAttribute(n))
+                throw Abandona();
+            blancos();
+            if (p_ == fin_ || *p_ != u'=')
+                throw Abandona();
+            ++p_;
+            blancos();
+            if (p_ == fin_ || (*p_ != u'"' && *p_ != u'\''))
+                throw Abandona();
+            const QChar comilla = *p_++;
+            if (atributos_.n_ == atributos_.v_.size())
+                atributos_.v_.emplace_back();
+            auto &a = atributos_.v_[atributos_.n_++];
+            a.first = n;
+            a.second.clear();
+            while (p_ < fin_ && *p_ != comilla) {
+                // blanks other than spaces change inside a value: left to the full reader
+                if (*p_ == u'<' || *p_ == u'\n' || *p_ == u'\t')
+                    throw Abandona();
+                comprueba(*p_);
+                if (*p_ == u'&') {
+                    entidad(a.second);
+                } else {
+                    a.second += *p_;
+                    ++p_;
+                }
+            }
+            if (p_ == fin_)
+                throw Abandona();
+            ++p_;
+        }
+        abiertos_.push_back(nombre_);
+        return tipo_ = QXmlStreamReader::StartElement;
+    }
+
+    QXmlStreamReader::TokenType cierre() {
+        p_ += 2;
+        nombre_ = nombre();
+        blancos();
+        if (p_ == fin_ || *p_ != u'>' || abiertos_.empty() || abiertos_.back() != nombre_)
+            throw Abandona();
+        ++p_;
+        abiertos_.pop_back();
+        return tipo_ = QXmlStreamReader::EndElement;
+    }
+
+    QString doc_;
+    const QChar *p_ = nullptr, *fin_ = nullptr;
+    QXmlStreamReader::TokenType tipo_ = QXmlStreamReader::NoToken;
+    QStringView nombre_, texto_;
+    QString trozo_;  // a text with entities, as it reads
+    Atributos atributos_;
+    std::vector<QStringView> abiertos_;
+    bool vacio_ = false, raiz_ = false, fin_doc_ = false;
+};
+
+// Reads the markup into the tree above with `Xml`: LectorRapido, or QXmlStreamReader.
+template <class Xml>
 class Lector {
 public:
     Lector(const QByteArray &marcado, const Plantilla &p) : r_(marcado), p_(p) {
@@ -401,7 +730,7 @@ private:
         return t;
     }
 
-    QXmlStreamReader r_;
+    Xml r_;
     const Plantilla &p_;
     Estilo base_;
 };
@@ -1020,8 +1349,24 @@ QPageSize::PageSizeId papel(const QString &nombre) {
 } // namespace
 
 std::unique_ptr<Documento> maqueta(const QByteArray &marcado, const Plantilla &p) {
-    Lector lector(marcado, p);
-    lector.lee();
+    std::vector<Nodo> en_cabecera, en_cuerpo, en_pie;
+    auto lee = [&](auto &lector) {
+        lector.lee();
+        en_cabecera = std::move(lector.cabecera);
+        en_cuerpo = std::move(lector.cuerpo);
+        en_pie = std::move(lector.pie);
+    };
+    try {
+        Lector<LectorRapido> rapido(marcado, p);
+        lee(rapido);
+    } catch (const LectorRapido::Abandona &) {
+        Lector<QXmlStreamReader> lector(marcado, p);
+        lee(lector);
+    } catch (const ErrorInforme &) {
+        // the full reader says where the error is
+        Lector<QXmlStreamReader> lector(marcado, p);
+        lee(lector);
+    }
 
     auto doc = std::make_unique<Documento>();
     doc->titulo = p.titulo.isEmpty() ? p.nombre_fichero : p.titulo;
@@ -1042,25 +1387,25 @@ std::unique_ptr<Documento> maqueta(const QByteArray &marcado, const Plantilla &p
         throw ErrorInforme(QString("Los márgenes de la plantilla «%1» no dejan sitio en el papel.").arg(p.nombre_fichero));
 
     Flujo cabecera(m, &doc->cabecera, izquierda, ancho, arriba, false);
-    cabecera.coloca(lector.cabecera);
+    cabecera.coloca(en_cabecera);
     std::vector<Trazo> pie;
     Flujo fp(m, &pie, izquierda, ancho, 0, false);
-    fp.coloca(lector.pie);
+    fp.coloca(en_pie);
     const double alto_pie = fp.y;
     const double y_pie = doc->alto - abajo - alto_pie;
     for (Trazo &t : pie)
         t.y += float(y_pie);
     doc->pie = std::move(pie);
 
-    m.tope = cabecera.y + (lector.cabecera.empty() ? 0 : 3 * mm);
-    m.fondo = y_pie - (lector.pie.empty() ? 0 : 3 * mm);
+    m.tope = cabecera.y + (en_cabecera.empty() ? 0 : 3 * mm);
+    m.fondo = y_pie - (en_pie.empty() ? 0 : 3 * mm);
     if (m.fondo - m.tope < 30 * mm)
         throw ErrorInforme(QString("La cabecera y el pie de la plantilla «%1» no dejan sitio para el informe.")
                                .arg(p.nombre_fichero));
 
     doc->paginas.emplace_back();
     Flujo cuerpo(m, &doc->paginas.back(), izquierda, ancho, m.tope, true);
-    cuerpo.coloca(lector.cuerpo);
+    cuerpo.coloca(en_cuerpo);
     // a page break at the very end leaves nothing behind it
     while (doc->paginas.size() > 1 && doc->paginas.back().empty())
         doc->paginas.pop_back();
