@@ -114,6 +114,16 @@ bool es_si(QStringView v) {
     return t == "si" || t == "sí" || t == "true" || t == "1" || t == "yes";
 }
 
+// Names are a few letters: compared here rather than through a call for each of a listing's rows.
+bool iguales(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // A reader of the page markup for what a filled page holds (elements, attributes, text with the
 // predefined entities and character references, comments), with the calls of QXmlStreamReader the
 // reading below makes, several times quicker than it on a listing's tens of megabytes. It gives up
@@ -423,7 +433,7 @@ private:
         p_ += 2;
         nombre_ = nombre();
         blancos();
-        if (p_ == fin_ || *p_ != u'>' || abiertos_.empty() || abiertos_.back() != nombre_)
+        if (p_ == fin_ || *p_ != u'>' || abiertos_.empty() || !iguales(abiertos_.back(), nombre_))
             throw Abandona();
         ++p_;
         abiertos_.pop_back();
@@ -535,7 +545,11 @@ private:
         while (!r_.atEnd()) {
             r_.readNext();
             if (r_.isCharacters()) {
-                crudo += r_.text();
+                // most texts come in one piece: taken at their size
+                if (crudo.isNull())
+                    crudo = r_.text().toString();
+                else
+                    crudo += r_.text();
             } else if (r_.isStartElement()) {
                 if (r_.name() != u"br")
                     falla(QString("dentro de un texto sólo puede ir <br/>, no <%1>").arg(r_.name().toString()));
@@ -622,7 +636,7 @@ private:
         // a row has at most one cell per declared column
         f.celdas.reserve(t.columnas.empty() ? 8 : t.columnas.size());
         while (r_.readNextStartElement()) {
-            if (r_.name() != u"c")
+            if (!iguales(r_.name(), u"c"))
                 falla(QString("dentro de una fila sólo puede ir <c>, no <%1>").arg(r_.name().toString()));
             Celda c;
             // most cells carry no attributes: skip looking for each one
@@ -669,7 +683,7 @@ private:
         t->ancho = numero(u"ancho", 100, 1, 100);
         while (r_.readNextStartElement()) {
             const QStringView n = r_.name();
-            if (n == u"columna") {
+            if (iguales(n, u"columna")) {
                 if (!t->filas.empty() || !t->encabezado.empty())
                     falla("las <columna> de una tabla van antes de sus filas");
                 Columna c;
@@ -678,13 +692,13 @@ private:
                 c.alinea = alineacion(u"alinea", c.suma ? int(Qt::AlignRight) : 0);
                 t->columnas.push_back(c);
                 r_.skipCurrentElement();
-            } else if (n == u"encabezado") {
+            } else if (iguales(n, u"encabezado")) {
                 Fila f;
                 f.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
                 f.fondo = color(u"fondo", 0);
                 fila(f, *t);
                 t->encabezado.push_back(std::move(f));
-            } else if (n == u"fila") {
+            } else if (iguales(n, u"fila")) {
                 Fila f;
                 if (r_.attributes().isEmpty()) {
                     fila(f, *t);
