@@ -542,31 +542,65 @@ private:
     // Text up to the end of the current element: blanks collapse, <br/> breaks the line.
     QString contenido() {
         QString crudo;
+        bool hecho = false;  // one piece so far, with no blanks to collapse
         while (!r_.atEnd()) {
             r_.readNext();
             if (r_.isCharacters()) {
-                // most texts come in one piece: taken at their size
-                if (crudo.isNull())
-                    crudo = r_.text().toString();
-                else
+                if (crudo.isNull()) {
+                    const QStringView t = r_.text();
+                    hecho = sin_blancos_de_sobra(t);
+                    crudo = hecho ? comun(t) : t.toString();
+                } else {
                     crudo += r_.text();
+                    hecho = false;
+                }
             } else if (r_.isStartElement()) {
                 if (r_.name() != u"br")
                     falla(QString("dentro de un texto sólo puede ir <br/>, no <%1>").arg(r_.name().toString()));
                 r_.skipCurrentElement();
                 crudo += '\n';
+                hecho = false;
             } else if (r_.isEndElement()) {
                 break;
             }
         }
         if (r_.hasError())
             falla(r_.errorString());
+        if (hecho)
+            return crudo;
         if (!crudo.contains('\n'))
             return std::move(crudo).simplified();
         QStringList lineas = crudo.split('\n');
         for (QString &l : lineas)
             l = l.simplified();
         return lineas.join('\n');
+    }
+
+    // True when simplified() would leave the text as it is.
+    static bool sin_blancos_de_sobra(QStringView t) {
+        bool blanco = true;  // none at the start
+        for (QChar c : t) {
+            if (c.isSpace()) {
+                if (blanco || c != u' ')
+                    return false;
+                blanco = true;
+            } else {
+                blanco = false;
+            }
+        }
+        return !blanco;
+    }
+
+    // The same text as a recent cell, kept once: a listing repeats its dates, states, payment
+    // terms and amounts in thousands of rows. A few thousand places by the text's hash, each
+    // holding the last text that fell there.
+    QString comun(QStringView t) {
+        if (vistos_.empty())
+            vistos_.resize(4096);
+        QString &v = vistos_[qHash(t) & (vistos_.size() - 1)];
+        if (v != t)
+            v = t.toString();
+        return v;
     }
 
     void bloques(std::vector<Nodo> &destino, const Estilo &e) {
@@ -745,6 +779,7 @@ private:
     }
 
     Xml r_;
+    std::vector<QString> vistos_;
     const Plantilla &p_;
     Estilo base_;
 };
