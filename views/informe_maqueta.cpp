@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace informes {
@@ -44,7 +45,10 @@ struct Fila {
     TipoFila tipo = TipoFila::Detalle;
     qint8 negrita = -1;  // -1: as the row type says
     QRgb fondo = 0;
-    std::vector<Celda> celdas;
+    std::pmr::vector<Celda> celdas;
+
+    Fila() = default;
+    explicit Fila(std::pmr::memory_resource *memoria) : celdas(memoria) {}
 };
 
 // The rows of a table in blocks of a fixed size: a listing has hundreds of thousands, and one
@@ -76,6 +80,8 @@ struct Columna {
 
 struct Tabla {
     enum class Borde { No, Lineas, Rejilla };
+    // the cells of its rows, in a few large pieces (first: it goes last)
+    std::pmr::monotonic_buffer_resource memoria;
     std::vector<Columna> columnas;
     std::vector<Fila> encabezado;
     Filas filas;
@@ -733,7 +739,7 @@ private:
                 fila(f, *t);
                 t->encabezado.push_back(std::move(f));
             } else if (iguales(n, u"fila")) {
-                Fila f;
+                Fila f(&t->memoria);
                 if (r_.attributes().isEmpty()) {
                     fila(f, *t);
                     t->filas.push_back(std::move(f));
