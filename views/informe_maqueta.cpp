@@ -172,14 +172,16 @@ public:
         // a declaration may only say version 1.0 and UTF-8
         if (QStringView(p_, fin_).startsWith(u"<?xml")) {
             const QChar *q = busca(p_, u"?>");
-            const QStringView decl(p_ + 5, q);
-            if (!decl.isEmpty() && !es_blanco(decl[0]))
+            if (q == fin_ || !es_blanco(p_[5]))
                 throw Abandona();
-            for (QStringView parte : decl.split(u' ', Qt::SkipEmptyParts)) {
+            const QList<QStringView> partes = QStringView(p_ + 5, q).split(u' ', Qt::SkipEmptyParts);
+            for (QStringView parte : partes) {
                 const QString t = parte.toString().remove('"').remove('\'').toLower();
                 if (t != u"version=1.0" && t != u"encoding=utf-8" && t != u"standalone=yes" && t != u"standalone=no")
                     throw Abandona();
             }
+            if (partes.isEmpty() || !partes[0].startsWith(u"version="))
+                throw Abandona();
             p_ = q + 2;
         }
     }
@@ -243,7 +245,7 @@ public:
             }
             if (fin_ - p_ >= 4 && QStringView(p_, 4) == u"<!--") {
                 const QChar *q = busca(p_ + 4, u"--");
-                if (q + 2 >= fin_ || q[2] != u'>')
+                if (fin_ - q < 3 || q[2] != u'>')
                     throw Abandona();
                 p_ = q + 3;
                 continue;

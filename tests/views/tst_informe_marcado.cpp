@@ -73,6 +73,9 @@ void tst_informe_marcado::errores_data() {
     QTest::newRow("atributo sin comillas") << QByteArray("<informe><texto tam=9>a</texto></informe>") << "(línea 1 del resultado)";
     QTest::newRow("sin cerrar") << QByteArray("<informe>\n<texto>a</texto>\n") << "tiene un error en la página";
     QTest::newRow("texto fuera") << QByteArray("suelto<informe/>") << "tiene un error en la página";
+    QTest::newRow("declaracion sin version") << QByteArray("<?xml encoding=\"UTF-8\"?><informe/>") << "tiene un error en la página";
+    QTest::newRow("comentario sin cerrar") << QByteArray("<informe><texto>a</texto><!-- b -></informe>")
+                                           << "tiene un error en la página";
     // an error of the layout, not of the XML, still says where it is
     QTest::newRow("elemento desconocido") << QByteArray("<informe>\n\n<parrafo/></informe>")
                                           << "(línea 3 del resultado): no se conoce el elemento <parrafo>";
