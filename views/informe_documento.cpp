@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <zlib.h>
 
 namespace {
@@ -48,7 +49,7 @@ struct Documento::Letras {
     QRawFont cruda;
     std::array<quint32, 257> glifo{};  // 0: not in the font, or not a character of a quick text
     std::array<float, 257> avance{};
-    QHash<quint32, float> ajustes;     // kerning after the first glyph of a pair
+    std::vector<float> ajustes;        // kerning after the first character of a pair, NaN until asked
     QHash<QString, QList<QGlyphRun>> formados;
     QHash<QString, float> anchos;      // of the texts shaped in full
 
@@ -71,16 +72,17 @@ struct Documento::Letras {
         }
     }
 
-    float ajuste(quint32 a, quint32 b) {
-        const quint32 clave = (a << 16) | (b & 0xffff);
-        const auto it = ajustes.constFind(clave);
-        if (it != ajustes.constEnd())
-            return *it;
-        const QList<quint32> par{a, b};
-        const QList<QPointF> con = cruda.advancesForGlyphIndexes(par, QRawFont::KernedAdvances);
-        const QList<QPointF> sin = cruda.advancesForGlyphIndexes(par);
-        const float k = con.size() == 2 && sin.size() == 2 ? float(con[0].x() - sin[0].x()) : 0.0f;
-        ajustes.insert(clave, k);
+    // of two characters of the table above, looked up directly: it is asked for every pair of every text
+    float ajuste(size_t a, size_t b) {
+        if (ajustes.empty())
+            ajustes.assign(glifo.size() * glifo.size(), std::numeric_limits<float>::quiet_NaN());
+        float &k = ajustes[a * glifo.size() + b];
+        if (std::isnan(k)) {
+            const QList<quint32> par{glifo[a], glifo[b]};
+            const QList<QPointF> con = cruda.advancesForGlyphIndexes(par, QRawFont::KernedAdvances);
+            const QList<QPointF> sin = cruda.advancesForGlyphIndexes(par);
+            k = con.size() == 2 && sin.size() == 2 ? float(con[0].x() - sin[0].x()) : 0.0f;
+        }
         return k;
     }
 };
@@ -113,19 +115,18 @@ bool Documento::glifos_directos(int fuente, const QString &texto, QList<quint32>
             return false;
     }
     float x = 0;
-    quint32 anterior = 0;
+    size_t anterior = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = texto[i].unicode();
         const size_t k = c < 0x100 ? c : size_t(Letras::kEuro);
-        const quint32 g = l.glifo[k];
         if (anterior)
-            x += l.ajuste(anterior, g);
+            x += l.ajuste(anterior, k);
         if (glifos) {
-            glifos->push_back(g);
+            glifos->push_back(l.glifo[k]);
             xs->push_back(x);
         }
         x += l.avance[k];
-        anterior = g;
+        anterior = k;
     }
     ancho = x;
     return true;

@@ -10,9 +10,12 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageSize>
+#include <QStringDecoder>
 #include <QTextLayout>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <memory_resource>
+#include <unordered_map>
 
 namespace informes {
 
@@ -42,7 +45,31 @@ struct Fila {
     TipoFila tipo = TipoFila::Detalle;
     qint8 negrita = -1;  // -1: as the row type says
     QRgb fondo = 0;
-    std::vector<Celda> celdas;
+    std::pmr::vector<Celda> celdas;
+
+    Fila() = default;
+    explicit Fila(std::pmr::memory_resource *memoria) : celdas(memoria) {}
+};
+
+// The rows of a table in blocks of a fixed size: a listing has hundreds of thousands, and one
+// array would be copied whole each time it grew, on a heap the filled page has just left in pieces.
+class Filas {
+public:
+    bool empty() const { return n_ == 0; }
+    size_t size() const { return n_; }
+    const Fila &operator[](size_t i) const { return bloques_[i / kBloque][i % kBloque]; }
+    const Fila &back() const { return (*this)[n_ - 1]; }
+    void push_back(Fila &&f) {
+        if (n_ % kBloque == 0)
+            bloques_.emplace_back().reserve(kBloque);
+        bloques_.back().push_back(std::move(f));
+        ++n_;
+    }
+
+private:
+    static constexpr size_t kBloque = 1024;
+    std::vector<std::vector<Fila>> bloques_;
+    size_t n_ = 0;
 };
 
 struct Columna {
@@ -53,9 +80,11 @@ struct Columna {
 
 struct Tabla {
     enum class Borde { No, Lineas, Rejilla };
+    // the cells of its rows, in a few large pieces (first: it goes last)
+    std::pmr::monotonic_buffer_resource memoria;
     std::vector<Columna> columnas;
     std::vector<Fila> encabezado;
-    std::vector<Fila> filas;
+    Filas filas;
     Borde borde = Borde::Lineas;
     bool rayado = false;
     bool arrastre = false;
@@ -91,6 +120,346 @@ bool es_si(QStringView v) {
     return t == "si" || t == "sí" || t == "true" || t == "1" || t == "yes";
 }
 
+// Names are a few letters: compared here rather than through a call for each of a listing's rows.
+bool iguales(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// A reader of the page markup for what a filled page holds (elements, attributes, text with the
+// predefined entities and character references, comments), with the calls of QXmlStreamReader the
+// reading below makes, several times quicker than it on a listing's tens of megabytes. It gives up
+// on anything else (another encoding, a CDATA section, a DOCTYPE, a processing instruction, a
+// namespace, anything malformed) by throwing Abandona: the markup is then read with
+// QXmlStreamReader, which words every error as before.
+class LectorRapido {
+public:
+    struct Abandona {};
+
+    class Atributos {
+    public:
+        bool isEmpty() const { return n_ == 0; }
+        bool hasAttribute(QStringView nombre) const { return busca(nombre) != nullptr; }
+        QStringView value(QStringView nombre) const {
+            const auto *a = busca(nombre);
+            return a ? QStringView(a->second) : QStringView();
+        }
+
+    private:
+        friend class LectorRapido;
+        const std::pair<QStringView, QString> *busca(QStringView nombre) const {
+            for (size_t i = 0; i < n_; ++i)
+                if (v_[i].first == nombre)
+                    return &v_[i];
+            return nullptr;
+        }
+        // kept between elements, so that their strings are reused
+        std::vector<std::pair<QStringView, QString>> v_;
+        size_t n_ = 0;
+    };
+
+    explicit LectorRapido(const QByteArray &marcado) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        doc_ = utf8(marcado);
+        if (utf8.hasError())
+            throw Abandona();
+        p_ = doc_.constData();
+        fin_ = p_ + doc_.size();
+        // a declaration may only say version 1.0 and UTF-8
+        if (QStringView(p_, fin_).startsWith(u"<?xml")) {
+            const QChar *q = busca(p_, u"?>");
+            if (q == fin_ || !es_blanco(p_[5]))
+                throw Abandona();
+            const QList<QStringView> partes = QStringView(p_ + 5, q).split(u' ', Qt::SkipEmptyParts);
+            for (QStringView parte : partes) {
+                const QString t = parte.toString().remove('"').remove('\'').toLower();
+                if (t != u"version=1.0" && t != u"encoding=utf-8" && t != u"standalone=yes" && t != u"standalone=no")
+                    throw Abandona();
+            }
+            if (partes.isEmpty() || !partes[0].startsWith(u"version="))
+                throw Abandona();
+            p_ = q + 2;
+        }
+    }
+
+    bool atEnd() const { return fin_doc_; }
+    bool hasError() const { return false; }
+    QString errorString() const { return {}; }
+    qint64 lineNumber() const { return 0; }
+    bool isStartElement() const { return tipo_ == QXmlStreamReader::StartElement; }
+    bool isEndElement() const { return tipo_ == QXmlStreamReader::EndElement; }
+    bool isCharacters() const { return tipo_ == QXmlStreamReader::Characters; }
+    QStringView name() const { return nombre_; }
+    QStringView text() const { return texto_; }
+    const Atributos &attributes() const { return atributos_; }
+
+    // As QXmlStreamReader's.
+    bool readNextStartElement() {
+        while (readNext() != QXmlStreamReader::Invalid) {
+            if (isEndElement() || tipo_ == QXmlStreamReader::EndDocument)
+                return false;
+            if (isStartElement())
+                return true;
+        }
+        return false;
+    }
+
+    void skipCurrentElement() {
+        int nivel = 1;
+        while (nivel && readNext() != QXmlStreamReader::Invalid) {
+            if (isEndElement())
+                --nivel;
+            else if (isStartElement())
+                ++nivel;
+        }
+    }
+
+    QXmlStreamReader::TokenType readNext() {
+        if (fin_doc_)
+            return tipo_ = QXmlStreamReader::Invalid;
+        atributos_.n_ = 0;
+        if (vacio_) {
+            // <x/> gives its start and its end
+            vacio_ = false;
+            nombre_ = abiertos_.back();
+            abiertos_.pop_back();
+            return tipo_ = QXmlStreamReader::EndElement;
+        }
+        for (;;) {
+            if (p_ == fin_) {
+                if (!abiertos_.empty() || !raiz_)
+                    throw Abandona();
+                fin_doc_ = true;
+                return tipo_ = QXmlStreamReader::EndDocument;
+            }
+            if (*p_ != u'<') {
+                lee_texto();
+                // outside the root only blanks may go
+                if (abiertos_.empty() && !en_blanco(texto_))
+                    throw Abandona();
+                return tipo_ = QXmlStreamReader::Characters;
+            }
+            if (fin_ - p_ >= 4 && QStringView(p_, 4) == u"<!--") {
+                const QChar *q = busca(p_ + 4, u"--");
+                if (fin_ - q < 3 || q[2] != u'>')
+                    throw Abandona();
+                p_ = q + 3;
+                continue;
+            }
+            if (fin_ - p_ >= 2 && p_[1] == u'/')
+                return cierre();
+            return apertura();
+        }
+    }
+
+private:
+    static bool es_blanco(QChar c) { return c == u' ' || c == u'\n' || c == u'\t'; }
+    static bool en_blanco(QStringView t) {
+        for (QChar c : t)
+            if (!es_blanco(c))
+                return false;
+        return true;
+    }
+    static bool inicio_nombre(QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+    }
+    static bool sigue_nombre(QChar c) {
+        const char16_t u = c.unicode();
+        return inicio_nombre(c) || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.';
+    }
+
+    // The first `que` from `desde`, or the end.
+    const QChar *busca(const QChar *desde, QStringView que) const {
+        const qsizetype i = QStringView(desde, fin_).indexOf(que);
+        return i < 0 ? fin_ : desde + i;
+    }
+
+    void blancos() {
+        while (p_ < fin_ && es_blanco(*p_))
+            ++p_;
+    }
+
+    QStringView nombre() {
+        const QChar *ini = p_;
+        if (p_ == fin_ || !inicio_nombre(*p_))
+            throw Abandona();
+        while (p_ < fin_ && sigue_nombre(*p_))
+            ++p_;
+        return QStringView(ini, p_);
+    }
+
+    // Appends to `destino` the character an entity stands for, `p_` on its '&'.
+    void entidad(QString &destino) {
+        const QChar *fin = p_ + 1;
+        while (fin < fin_ && fin - p_ < 12 && *fin != u';')
+            ++fin;
+        if (fin == fin_ || *fin != u';')
+            throw Abandona();
+        const QStringView e(p_ + 1, fin);
+        if (e == u"amp")
+            destino += u'&';
+        else if (e == u"lt")
+            destino += u'<';
+        else if (e == u"gt")
+            destino += u'>';
+        else if (e == u"quot")
+            destino += u'"';
+        else if (e == u"apos")
+            destino += u'\'';
+        else if (e.startsWith(u'#')) {
+            const bool hex = e.startsWith(u"#x");
+            const QStringView cifras = e.mid(hex ? 2 : 1);
+            char32_t c = 0;
+            for (QChar d : cifras) {
+                const char16_t u = d.unicode();
+                const int v = u >= u'0' && u <= u'9'            ? u - u'0'
+                              : hex && u >= u'a' && u <= u'f' ? u - u'a' + 10
+                              : hex && u >= u'A' && u <= u'F' ? u - u'A' + 10
+                                                              : -1;
+                if (v < 0 || c > 0x10ffff)
+                    throw Abandona();
+                c = c * (hex ? 16 : 10) + char32_t(v);
+            }
+            // control characters and lone halves of a pair are left to the full reader
+            if (cifras.isEmpty() || c < 0x20 || (c >= 0xd800 && c < 0xe000) || c == 0xfffe || c == 0xffff || c > 0x10ffff)
+                throw Abandona();
+            destino += QChar::fromUcs4(c);
+        } else {
+            throw Abandona();
+        }
+        p_ = fin + 1;
+    }
+
+    // A character XML allows and this reader takes as it comes.
+    static void comprueba(QChar c) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || u == 0xfffe || u == 0xffff)
+            throw Abandona();
+    }
+
+    void lee_texto() {
+        const QChar *ini = p_;
+        bool entidades = false;
+        for (; p_ < fin_ && *p_ != u'<'; ++p_) {
+            comprueba(*p_);
+            if (*p_ == u'&')
+                entidades = true;
+            else if (*p_ == u'>' && p_ - ini >= 2 && p_[-1] == u']' && p_[-2] == u']')
+                throw Abandona();
+        }
+        if (!entidades) {
+            texto_ = QStringView(ini, p_);
+            return;
+        }
+        const QChar *fin = p_;
+        trozo_.clear();
+        for (p_ = ini; p_ < fin;) {
+            if (*p_ == u'&') {
+                entidad(trozo_);
+            } else {
+                const QChar *q = p_;
+                while (q < fin && *q != u'&')
+                    ++q;
+                trozo_.append(QStringView(p_, q));
+                p_ = q;
+            }
+        }
+        p_ = fin;
+        texto_ = trozo_;
+    }
+
+    QXmlStreamReader::TokenType apertura() {
+        ++p_;
+        nombre_ = nombre();
+        if (abiertos_.empty()) {
+            // one root only
+            if (raiz_)
+                throw Abandona();
+            raiz_ = true;
+        }
+        for (;;) {
+            const QChar *antes = p_;
+            blancos();
+            if (p_ == fin_)
+                throw Abandona();
+            if (*p_ == u'>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == u'/') {
+                if (fin_ - p_ < 2 || p_[1] != u'>')
+                    throw Abandona();
+                p_ += 2;
+                vacio_ = true;
+                break;
+            }
+            // attributes go apart by blanks
+            if (p_ == antes)
+                throw Abandona();
+            const QStringView n = nombre();
+            if (n.startsWith(u"xml") || atributos_.hasAttribute(n))
+                throw Abandona();
+            blancos();
+            if (p_ == fin_ || *p_ != u'=')
+                throw Abandona();
+            ++p_;
+            blancos();
+            if (p_ == fin_ || (*p_ != u'"' && *p_ != u'\''))
+                throw Abandona();
+            const QChar comilla = *p_++;
+            if (atributos_.n_ == atributos_.v_.size())
+                atributos_.v_.emplace_back();
+            auto &a = atributos_.v_[atributos_.n_++];
+            a.first = n;
+            a.second.clear();
+            while (p_ < fin_ && *p_ != comilla) {
+                // blanks other than spaces change inside a value: left to the full reader
+                if (*p_ == u'<' || *p_ == u'\n' || *p_ == u'\t')
+                    throw Abandona();
+                comprueba(*p_);
+                if (*p_ == u'&') {
+                    entidad(a.second);
+                } else {
+                    a.second += *p_;
+                    ++p_;
+                }
+            }
+            if (p_ == fin_)
+                throw Abandona();
+            ++p_;
+        }
+        abiertos_.push_back(nombre_);
+        return tipo_ = QXmlStreamReader::StartElement;
+    }
+
+    QXmlStreamReader::TokenType cierre() {
+        p_ += 2;
+        nombre_ = nombre();
+        blancos();
+        if (p_ == fin_ || *p_ != u'>' || abiertos_.empty() || !iguales(abiertos_.back(), nombre_))
+            throw Abandona();
+        ++p_;
+        abiertos_.pop_back();
+        return tipo_ = QXmlStreamReader::EndElement;
+    }
+
+    QString doc_;
+    const QChar *p_ = nullptr, *fin_ = nullptr;
+    QXmlStreamReader::TokenType tipo_ = QXmlStreamReader::NoToken;
+    QStringView nombre_, texto_;
+    QString trozo_;  // a text with entities, as it reads
+    Atributos atributos_;
+    std::vector<QStringView> abiertos_;
+    bool vacio_ = false, raiz_ = false, fin_doc_ = false;
+};
+
+// Reads the markup into the tree above with `Xml`: LectorRapido, or QXmlStreamReader.
+template <class Xml>
 class Lector {
 public:
     Lector(const QByteArray &marcado, const Plantilla &p) : r_(marcado), p_(p) {
@@ -181,27 +550,65 @@ private:
     // Text up to the end of the current element: blanks collapse, <br/> breaks the line.
     QString contenido() {
         QString crudo;
+        bool hecho = false;  // one piece so far, with no blanks to collapse
         while (!r_.atEnd()) {
             r_.readNext();
             if (r_.isCharacters()) {
-                crudo += r_.text();
+                if (crudo.isNull()) {
+                    const QStringView t = r_.text();
+                    hecho = sin_blancos_de_sobra(t);
+                    crudo = hecho ? comun(t) : t.toString();
+                } else {
+                    crudo += r_.text();
+                    hecho = false;
+                }
             } else if (r_.isStartElement()) {
                 if (r_.name() != u"br")
                     falla(QString("dentro de un texto sólo puede ir <br/>, no <%1>").arg(r_.name().toString()));
                 r_.skipCurrentElement();
                 crudo += '\n';
+                hecho = false;
             } else if (r_.isEndElement()) {
                 break;
             }
         }
         if (r_.hasError())
             falla(r_.errorString());
+        if (hecho)
+            return crudo;
         if (!crudo.contains('\n'))
             return std::move(crudo).simplified();
         QStringList lineas = crudo.split('\n');
         for (QString &l : lineas)
             l = l.simplified();
         return lineas.join('\n');
+    }
+
+    // True when simplified() would leave the text as it is.
+    static bool sin_blancos_de_sobra(QStringView t) {
+        bool blanco = true;  // none at the start
+        for (QChar c : t) {
+            if (c.isSpace()) {
+                if (blanco || c != u' ')
+                    return false;
+                blanco = true;
+            } else {
+                blanco = false;
+            }
+        }
+        return !blanco;
+    }
+
+    // The same text as a recent cell, kept once: a listing repeats its dates, states, payment
+    // terms and amounts in thousands of rows. A few thousand places by the text's hash, each
+    // holding the last text that fell there.
+    QString comun(QStringView t) {
+        if (vistos_.empty())
+            vistos_.resize(4096);
+        QString &v = vistos_[qHash(t) & (vistos_.size() - 1)];
+        if (v != t)
+            v = t.toString();
+        return v;
     }
 
     void bloques(std::vector<Nodo> &destino, const Estilo &e) {
@@ -268,8 +675,10 @@ private:
     }
 
     void fila(Fila &f, const Tabla &t) {
+        // a row has at most one cell per declared column
+        f.celdas.reserve(t.columnas.empty() ? 8 : t.columnas.size());
         while (r_.readNextStartElement()) {
-            if (r_.name() != u"c")
+            if (!iguales(r_.name(), u"c"))
                 falla(QString("dentro de una fila sólo puede ir <c>, no <%1>").arg(r_.name().toString()));
             Celda c;
             // most cells carry no attributes: skip looking for each one
@@ -316,7 +725,7 @@ private:
         t->ancho = numero(u"ancho", 100, 1, 100);
         while (r_.readNextStartElement()) {
             const QStringView n = r_.name();
-            if (n == u"columna") {
+            if (iguales(n, u"columna")) {
                 if (!t->filas.empty() || !t->encabezado.empty())
                     falla("las <columna> de una tabla van antes de sus filas");
                 Columna c;
@@ -325,14 +734,14 @@ private:
                 c.alinea = alineacion(u"alinea", c.suma ? int(Qt::AlignRight) : 0);
                 t->columnas.push_back(c);
                 r_.skipCurrentElement();
-            } else if (n == u"encabezado") {
+            } else if (iguales(n, u"encabezado")) {
                 Fila f;
                 f.negrita = tiene(u"negrita") ? (es_si(attr(u"negrita")) ? 1 : 0) : -1;
                 f.fondo = color(u"fondo", 0);
                 fila(f, *t);
                 t->encabezado.push_back(std::move(f));
-            } else if (n == u"fila") {
-                Fila f;
+            } else if (iguales(n, u"fila")) {
+                Fila f(&t->memoria);
                 if (r_.attributes().isEmpty()) {
                     fila(f, *t);
                     t->filas.push_back(std::move(f));
@@ -362,19 +771,23 @@ private:
         if (t->columnas.empty()) {
             // without declared columns, as many equal columns as the widest row has cells
             size_t n = 0;
-            for (const auto *filas : {&t->encabezado, &t->filas})
-                for (const Fila &f : *filas) {
-                    size_t usadas = 0;
-                    for (const Celda &c : f.celdas)
-                        usadas += size_t(c.span);
-                    n = std::max(n, usadas);
-                }
+            auto cuenta = [&n](const Fila &f) {
+                size_t usadas = 0;
+                for (const Celda &c : f.celdas)
+                    usadas += size_t(c.span);
+                n = std::max(n, usadas);
+            };
+            for (const Fila &f : t->encabezado)
+                cuenta(f);
+            for (size_t i = 0; i < t->filas.size(); ++i)
+                cuenta(t->filas[i]);
             t->columnas.resize(std::max<size_t>(n, 1));
         }
         return t;
     }
 
-    QXmlStreamReader r_;
+    Xml r_;
+    std::vector<QString> vistos_;
     const Plantilla &p_;
     Estilo base_;
 };
@@ -474,13 +887,41 @@ public:
         ajusta = true;
         // broken as it will be drawn: a word longer than the width (an e-mail address, an invoice
         // number) goes on over several lines instead of running past the column
-        return lineas(f, t, w).size() * linea(f);
+        return double(rotas(f, t, w).lineas.size()) * linea(f);
     }
 
     // The lines a paragraph breaks into in a width.
     QStringList lineas(int f, const QString &texto, double w) {
         if (!texto.contains('\n') && anchura(f, texto) <= w)
             return {texto};
+        return rotas(f, texto, w).lineas;
+    }
+
+    struct Rotas {
+        QStringList lineas;
+        QString juntas;  // joined by '\n', as a wrapped cell is drawn
+    };
+
+    // A paragraph that does not fit on one line, broken once per font, width and text: a listing
+    // repeats the same long payment terms in thousands of rows.
+    const Rotas &rotas(int f, const QString &texto, double w) {
+        ClaveRotas clave{f, w, texto};
+        auto it = rotas_.find(clave);
+        if (it == rotas_.end()) {
+            Rotas r;
+            r.lineas = rompe(f, texto, w);
+            r.juntas = r.lineas.join('\n');
+            it = rotas_.emplace(std::move(clave), std::move(r)).first;
+        }
+        return it->second;
+    }
+
+    const Plantilla &p_;
+    Documento &doc;
+    double tope = 0, fondo = 0;  // body area of every page
+
+private:
+    QStringList rompe(int f, const QString &texto, double w) const {
         QStringList r;
         QString t = texto;
         t.replace('\n', QChar::LineSeparator);
@@ -499,12 +940,18 @@ public:
         return r;
     }
 
-    const Plantilla &p_;
-    Documento &doc;
-    double tope = 0, fondo = 0;  // body area of every page
+    struct ClaveRotas {
+        int fuente;
+        double ancho;
+        QString texto;
+        bool operator==(const ClaveRotas &o) const { return fuente == o.fuente && ancho == o.ancho && texto == o.texto; }
+    };
+    struct HashRotas {
+        size_t operator()(const ClaveRotas &c) const { return qHashMulti(0, c.fuente, c.ancho, c.texto); }
+    };
 
-private:
     QHash<int, int> indices_;
+    std::unordered_map<ClaveRotas, Rotas, HashRotas> rotas_;
     std::vector<QFontMetricsF> metricas_;
 };
 
@@ -558,7 +1005,9 @@ private:
     bool no_cabe(double alto) const { return paginado_ && y + alto > m_.fondo && y > m_.tope + 0.01; }
 
     void nueva_pagina() {
-        m_.doc.paginas.emplace_back();
+        // the pages of a listing hold about as many items each: room for them at once
+        const size_t antes = d_->size();
+        m_.doc.paginas.emplace_back().reserve(antes);
         d_ = &m_.doc.paginas.back();
         y = m_.tope;
     }
@@ -577,7 +1026,7 @@ private:
         tr.y = float(yy);
         tr.w = float(w);
         tr.h = float(h);
-        tr.campos = t.contains(u"{pagina");
+        tr.campos = t.contains(u'{') && t.contains(u"{pagina");
         tr.texto = t;
         d_->push_back(std::move(tr));
     }
@@ -815,7 +1264,7 @@ private:
                     // a text that wraps is drawn in the lines it was measured in, long words broken
                     if (ajusta)
                         emite_texto(fc, e, cx[c] + ph, y + pv, ancho_celda, h - 2 * pv,
-                                    al | Qt::AlignTop | Qt::TextWordWrap, m_.lineas(fc, ce.texto, ancho_celda).join('\n'));
+                                    al | Qt::AlignTop | Qt::TextWordWrap, m_.rotas(fc, ce.texto, ancho_celda).juntas);
                     else
                         emite_texto(fc, e, cx[c] + ph, y + pv, ancho_celda, h - 2 * pv, al | Qt::AlignTop, ce.texto,
                                     double(avances_[m.avances + i]));
@@ -863,8 +1312,22 @@ private:
                 f.celdas.push_back({t.columnas[i].suma ? Importe::centimos(sumas[i]).texto_moneda() : QString(), 1, 0});
             return f;
         };
-        const double reserva = arrastra ? mide(fila_arrastre(t.sigue), false).alto : 0;
+        // a carried total is measured and drawn at once: its widths are not kept
+        auto dibuja_arrastre = [&](const QString &etiqueta) {
+            const Fila f = fila_arrastre(etiqueta);
+            const Medida m = mide(f, false);
+            dibuja(f, m, false, false);
+            avances_.resize(m.avances);
+        };
+        double reserva = 0;
+        if (arrastra) {
+            const Medida m = mide(fila_arrastre(t.sigue), false);
+            reserva = m.alto;
+            avances_.resize(m.avances);
+        }
 
+        // at most one width per column and row, in one piece
+        avances_.reserve(avances_.size() + (t.encabezado.size() + t.filas.size()) * ncol);
         std::vector<Medida> enc(t.encabezado.size());
         double alto_enc = 0;
         for (size_t i = 0; i < t.encabezado.size(); ++i) {
@@ -879,10 +1342,8 @@ private:
         auto cabecera = [&](bool continua) {
             for (size_t i = 0; i < t.encabezado.size(); ++i)
                 dibuja(t.encabezado[i], enc[i], true, false);
-            if (continua && arrastra) {
-                const Fila f = fila_arrastre(t.anterior);
-                dibuja(f, mide(f, false), false, false);
-            }
+            if (continua && arrastra)
+                dibuja_arrastre(t.anterior);
             inicio = y;
         };
         auto cierra = [&] {
@@ -902,10 +1363,8 @@ private:
             if (f.tipo == TipoFila::Grupo && i + 1 < t.filas.size())
                 necesita += medidas[i + 1].alto;
             if (paginado_ && y + necesita > m_.fondo && y > inicio + 0.01) {
-                if (arrastra) {
-                    const Fila s = fila_arrastre(t.sigue);
-                    dibuja(s, mide(s, false), false, false);
-                }
+                if (arrastra)
+                    dibuja_arrastre(t.sigue);
                 cierra();
                 nueva_pagina();
                 cabecera(true);
@@ -947,8 +1406,24 @@ QPageSize::PageSizeId papel(const QString &nombre) {
 } // namespace
 
 std::unique_ptr<Documento> maqueta(const QByteArray &marcado, const Plantilla &p) {
-    Lector lector(marcado, p);
-    lector.lee();
+    std::vector<Nodo> en_cabecera, en_cuerpo, en_pie;
+    auto lee = [&](auto &lector) {
+        lector.lee();
+        en_cabecera = std::move(lector.cabecera);
+        en_cuerpo = std::move(lector.cuerpo);
+        en_pie = std::move(lector.pie);
+    };
+    try {
+        Lector<LectorRapido> rapido(marcado, p);
+        lee(rapido);
+    } catch (const LectorRapido::Abandona &) {
+        Lector<QXmlStreamReader> lector(marcado, p);
+        lee(lector);
+    } catch (const ErrorInforme &) {
+        // the full reader says where the error is
+        Lector<QXmlStreamReader> lector(marcado, p);
+        lee(lector);
+    }
 
     auto doc = std::make_unique<Documento>();
     doc->titulo = p.titulo.isEmpty() ? p.nombre_fichero : p.titulo;
@@ -969,25 +1444,25 @@ std::unique_ptr<Documento> maqueta(const QByteArray &marcado, const Plantilla &p
         throw ErrorInforme(QString("Los márgenes de la plantilla «%1» no dejan sitio en el papel.").arg(p.nombre_fichero));
 
     Flujo cabecera(m, &doc->cabecera, izquierda, ancho, arriba, false);
-    cabecera.coloca(lector.cabecera);
+    cabecera.coloca(en_cabecera);
     std::vector<Trazo> pie;
     Flujo fp(m, &pie, izquierda, ancho, 0, false);
-    fp.coloca(lector.pie);
+    fp.coloca(en_pie);
     const double alto_pie = fp.y;
     const double y_pie = doc->alto - abajo - alto_pie;
     for (Trazo &t : pie)
         t.y += float(y_pie);
     doc->pie = std::move(pie);
 
-    m.tope = cabecera.y + (lector.cabecera.empty() ? 0 : 3 * mm);
-    m.fondo = y_pie - (lector.pie.empty() ? 0 : 3 * mm);
+    m.tope = cabecera.y + (en_cabecera.empty() ? 0 : 3 * mm);
+    m.fondo = y_pie - (en_pie.empty() ? 0 : 3 * mm);
     if (m.fondo - m.tope < 30 * mm)
         throw ErrorInforme(QString("La cabecera y el pie de la plantilla «%1» no dejan sitio para el informe.")
                                .arg(p.nombre_fichero));
 
     doc->paginas.emplace_back();
     Flujo cuerpo(m, &doc->paginas.back(), izquierda, ancho, m.tope, true);
-    cuerpo.coloca(lector.cuerpo);
+    cuerpo.coloca(en_cuerpo);
     // a page break at the very end leaves nothing behind it
     while (doc->paginas.size() > 1 && doc->paginas.back().empty())
         doc->paginas.pop_back();

@@ -3,9 +3,12 @@
 // drawing side each show their own share. Prints one line per report and figure.
 //
 // Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER] [--solo-datos]
-//                               [--marcado FOLDER]
+//                               [--marcado FOLDER] [--desde-marcado FOLDER] [--volcado FOLDER] [--sin-pdf]
 // The company the index marks open is used; its templates unless --plantillas names a folder.
-// --marcado writes each report's page markup there (FIGURE.xml), to compare two builds' output.
+// --marcado writes each report's page markup there (FIGURE.xml), to compare two builds' output;
+// --desde-marcado lays out the page found there instead of filling it again (to time and profile
+// the layout alone); --volcado writes every drawing item of each laid-out report to
+// FOLDER/NAME.trazos, to compare two builds with diff.
 #include "app/arranque.h"
 #include "data/ajustes.h"
 #include "data/basedatos.h"
@@ -19,6 +22,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -46,6 +51,44 @@ QString carga() {
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QString();
 }
 
+// Every item exactly (coordinates as hexadecimal floats), page by page, and the text of the report.
+void vuelca(const informes::Documento &d, const QString &fichero) {
+    QFile f(fichero);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QByteArray b;
+    // the numbers of a line, then its text (of any length)
+    auto linea = [&](const QString &texto, const char *formato, auto... valores) {
+        char numeros[256];
+        std::snprintf(numeros, sizeof numeros, formato, valores...);
+        b += numeros;
+        b += texto.toUtf8();
+        b += '\n';
+        if (b.size() > (1 << 20)) {
+            f.write(b);
+            b.clear();
+        }
+    };
+    linea(d.titulo, "%a %a %d ", d.ancho, d.alto, d.num_paginas());
+    for (size_t i = 0; i < d.fuentes.size(); ++i)
+        linea(d.fuentes[i].toString(), "fuente %a ", double(d.ascensos[i]));
+    auto trazos = [&](const QString &parte, const std::vector<informes::Trazo> &v) {
+        linea(parte, "");
+        for (const informes::Trazo &t : v) {
+            QString texto = t.texto;
+            texto.replace('\n', "\\n");
+            linea(texto, "%d %d %d %d %08x %a %a %a %a %a ", int(t.tipo), int(t.fuente), int(t.campos),
+                  int(t.banderas), t.color, double(t.x), double(t.y), double(t.w), double(t.h), double(t.grosor));
+        }
+    };
+    trazos("cabecera", d.cabecera);
+    trazos("pie", d.pie);
+    for (size_t i = 0; i < d.paginas.size(); ++i)
+        trazos(QString("pagina %1").arg(i + 1), d.paginas[i]);
+    linea(QString::fromLatin1(QCryptographicHash::hash(d.texto().toUtf8(), QCryptographicHash::Md5).toHex()), "texto ");
+    f.write(b);
+}
+
 struct Informe {
     const char *figura, *rpt;
     QString formula;
@@ -71,9 +114,17 @@ int main(int argc, char **argv) {
     QString plantillas;
     if (int i = args.indexOf("--plantillas"); i > 0 && i + 1 < args.size())
         plantillas = args[i + 1] + "/";
-    QString carpeta_marcado;
+    QString carpeta_marcado, marcados, volcados;
     if (int i = args.indexOf("--marcado"); i > 0 && i + 1 < args.size())
         carpeta_marcado = args[i + 1] + "/";
+    if (int i = args.indexOf("--desde-marcado"); i > 0 && i + 1 < args.size())
+        marcados = args[i + 1] + "/";
+    if (int i = args.indexOf("--volcado"); i > 0 && i + 1 < args.size())
+        volcados = args[i + 1] + "/";
+    const bool sin_pdf = args.contains("--sin-pdf");
+    for (const QString &carpeta : {carpeta_marcado, volcados})
+        if (!carpeta.isEmpty())
+            QDir().mkpath(carpeta);
     const auto cierra = qScopeGuard([] { conexion.close(); });
     {
         bd::Conexion indice;
@@ -116,7 +167,13 @@ int main(int argc, char **argv) {
                 QElapsedTimer t;
                 t.start();
                 double c = cpu_s();
-                const QByteArray marcado = informes::rellena_pagina(plantilla, p);
+                QByteArray marcado;
+                QFile guardado(marcados + inf.figura + ".xml");
+                if (!marcados.isEmpty() && guardado.open(QIODevice::ReadOnly)) {
+                    marcado = guardado.readAll();
+                } else {
+                    marcado = informes::rellena_pagina(plantilla, p);
+                }
                 datos.push_back(t.nsecsElapsed() / 1e9);
                 datos_cpu.push_back(cpu_s() - c);
                 marcado_bytes = marcado.size();
@@ -133,7 +190,10 @@ int main(int argc, char **argv) {
                 c = cpu_s();
                 auto doc = informes::maqueta(marcado, plantilla);
                 maqueta_cpu.push_back(cpu_s() - c);
-                doc->exporta_pdf(ajustes::carpeta_programa() + inf.rpt + ".pdf");
+                if (!volcados.isEmpty() && i == 0)
+                    vuelca(*doc, volcados + inf.figura + ".trazos");
+                if (!sin_pdf)
+                    doc->exporta_pdf(ajustes::carpeta_programa() + inf.rpt + ".pdf");
                 dibujo.push_back(t.nsecsElapsed() / 1e9);
                 dibujo_cpu.push_back(cpu_s() - c);
                 paginas = doc->num_paginas();
