@@ -1,4 +1,5 @@
 #include "views/informe_documento.h"
+#include "views/escritor_pdf.h"
 #include "views/informe.h"
 #include "registros/qr.h"
 
@@ -6,29 +7,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QScopeGuard>
 #include <QPrinter>
 #include <QTextLayout>
 #include <array>
 #include <cmath>
-#include <zlib.h>
-
-namespace {
-
-// The zlib level of the pages of a report PDF being written on this thread; 0 while none is.
-thread_local int nivel_pdf = 0;
-
-} // namespace
-
-// Qt writes every page of a PDF through zlib at its default level, with no setting to change
-// it; on a listing of thousands of pages that was more than half the time of the file. While a
-// report is written here its pages take a quicker level (the file comes out about a third
-// larger, in a third of the time); every other use of zlib keeps the level it asks for.
-extern "C" int deflateInit_(z_streamp flujo, int nivel, const char *version, int tamano) {
-    if (nivel == Z_DEFAULT_COMPRESSION && nivel_pdf > 0)
-        nivel = nivel_pdf;
-    return deflateInit2_(flujo, nivel, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, tamano);
-}
 
 namespace informes {
 
@@ -96,6 +78,8 @@ Documento::Letras &Documento::letras(int fuente) const {
         l = std::make_unique<Letras>(fuentes[size_t(fuente)]);
     return *l;
 }
+
+const QRawFont &Documento::cruda(int fuente) const { return letras(fuente).cruda; }
 
 bool Documento::glifos_directos(int fuente, const QString &texto, QList<quint32> *glifos, QList<float> *xs,
                                 float &ancho) const {
@@ -320,13 +304,14 @@ QString Documento::texto() const {
 }
 
 void Documento::exporta_pdf(const QString &fichero) const {
+    if (escribe_pdf(*this, fichero))
+        return;
+    // a font with PostScript outlines: Qt converts and embeds it
     QPdfWriter pdf(fichero);
     pdf.setPageLayout(disposicion);
     pdf.setResolution(1200);
     pdf.setTitle(titulo);
     pdf.setCreator("Tornavel");
-    nivel_pdf = 2;
-    const auto restablece = qScopeGuard([] { nivel_pdf = 0; });
     QPainter p;
     if (!p.begin(&pdf))
         throw ErrorInforme(QString("No se ha podido crear el fichero PDF:\n%1").arg(fichero));

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPainter;
+class QRawFont;
 class QPaintDevice;
 class QPrinter;
 
@@ -66,9 +67,11 @@ public:
     float anchura(int fuente, const QString &texto) const;
 
 private:
+    friend class EscritorPdf;
     struct Letras;
     QString con_campos(const Trazo &t, int pagina) const;
     Letras &letras(int fuente) const;
+    const QRawFont &cruda(int fuente) const;  // the font the quick way draws with
     // A text shaped in full, once per font: one the quick way below does not serve.
     const QList<QGlyphRun> &glifos(int fuente, const QString &texto) const;
     // Glyphs and their x of a text of plain letters, figures and signs, read from a table of

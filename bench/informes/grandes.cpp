@@ -3,6 +3,9 @@
 // drawing side each show their own share. Prints one line per report and figure.
 //
 // Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER] [--solo-datos]
+//        [--pintado]
+// --pintado also paints each report through QPdfWriter into NAME.pintado.pdf (not timed), to
+// compare the program's own PDF with it.
 // The company the index marks open is used; its templates unless --plantillas names a folder.
 #include "app/arranque.h"
 #include "data/ajustes.h"
@@ -18,6 +21,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -66,6 +71,7 @@ int main(int argc, char **argv) {
         solo = args[i + 1].split(',');
     // the data side alone, to profile it
     const bool solo_datos = args.contains("--solo-datos");
+    const bool pintado = args.contains("--pintado");
     QString plantillas;
     if (int i = args.indexOf("--plantillas"); i > 0 && i + 1 < args.size())
         plantillas = args[i + 1] + "/";
@@ -125,6 +131,17 @@ int main(int argc, char **argv) {
                 dibujo.push_back(t.nsecsElapsed() / 1e9);
                 dibujo_cpu.push_back(cpu_s() - c);
                 paginas = doc->num_paginas();
+                if (pintado) {
+                    QPdfWriter pdf(ajustes::carpeta_programa() + inf.rpt + ".pintado.pdf");
+                    pdf.setPageLayout(doc->disposicion);
+                    pdf.setResolution(1200);
+                    QPainter pintor(&pdf);
+                    for (int n = 0; n < paginas; ++n) {
+                        if (n > 0)
+                            pdf.newPage();
+                        doc->dibuja_en(pintor, pdf, n);
+                    }
+                }
             }
             std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s, maqueta %.2f s), %d páginas, marcado %.1f MB, "
                         "%d corridas, carga %s\n",
