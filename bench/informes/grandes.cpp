@@ -39,6 +39,13 @@ double cpu_s() {
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// Processor time of the whole process: the PDF writer compresses on a second thread.
+double cpu_proceso_s() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -110,7 +117,7 @@ int main(int argc, char **argv) {
             p.fichero = plantillas + inf.rpt;
             p.formula = inf.formula;
             const informes::Plantilla plantilla = informes::Plantilla::lee(p.fichero);
-            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu, maqueta_cpu;
+            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu, maqueta_cpu, pdf, pdf_cpu, pdf_proceso;
             qsizetype marcado_bytes = 0;
             int paginas = 0;
             for (int i = 0; i < corridas; ++i) {
@@ -127,7 +134,13 @@ int main(int argc, char **argv) {
                 c = cpu_s();
                 auto doc = informes::maqueta(marcado, plantilla);
                 maqueta_cpu.push_back(cpu_s() - c);
+                QElapsedTimer t_pdf;
+                t_pdf.start();
+                const double c_pdf = cpu_s(), p_pdf = cpu_proceso_s();
                 doc->exporta_pdf(ajustes::carpeta_programa() + inf.rpt + ".pdf");
+                pdf.push_back(t_pdf.nsecsElapsed() / 1e9);
+                pdf_cpu.push_back(cpu_s() - c_pdf);
+                pdf_proceso.push_back(cpu_proceso_s() - p_pdf);
                 dibujo.push_back(t.nsecsElapsed() / 1e9);
                 dibujo_cpu.push_back(cpu_s() - c);
                 paginas = doc->num_paginas();
@@ -143,9 +156,11 @@ int main(int argc, char **argv) {
                     }
                 }
             }
-            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s, maqueta %.2f s), %d páginas, marcado %.1f MB, "
+            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s, maqueta %.2f s), "
+                        "pdf %.2f s (CPU %.2f s, del proceso %.2f s), %d páginas, marcado %.1f MB, "
                         "%d corridas, carga %s\n",
-                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), mediana(maqueta_cpu), paginas,
+                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), mediana(maqueta_cpu),
+                        mediana(pdf), mediana(pdf_cpu), mediana(pdf_proceso), paginas,
                         marcado_bytes / 1048576.0, corridas, qPrintable(carga()));
             std::fflush(stdout);
         }
