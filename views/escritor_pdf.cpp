@@ -15,7 +15,8 @@
 #include <cmath>
 #include <future>
 #include <string>
-#include <zlib.h>
+#include <libdeflate.h>
+#include <memory>
 
 namespace informes {
 
@@ -23,7 +24,7 @@ namespace {
 
 // The page streams are deflated at a quick level: a listing's pages are long runs of glyph ids
 // and positions, which the quickest levels already shrink to a fifth.
-constexpr int kNivelZlib = 2;
+constexpr int kNivelDeflate = 1;
 // Pages built before a batch is handed to the other core to be compressed.
 constexpr int kPaginasPorTanda = 32;
 
@@ -63,11 +64,19 @@ quint32 suma(const QByteArray &d) {
     return s;
 }
 
+// Streams in the zlib format PDF readers inflate, through libdeflate: compressing a whole
+// buffer at once it is several times quicker than zlib for the same size. One compressor per
+// thread, as the pages are compressed on another thread than the fonts.
 QByteArray comprime(const char *datos, size_t n) {
-    uLongf largo = compressBound(uLong(n));
-    QByteArray r(qsizetype(largo), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(r.data()), &largo, reinterpret_cast<const Bytef *>(datos), uLong(n),
-                  kNivelZlib) != Z_OK)
+    struct Libera {
+        void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, Libera> compresor(libdeflate_alloc_compressor(kNivelDeflate));
+    if (!compresor)
+        return {};
+    QByteArray r(qsizetype(libdeflate_zlib_compress_bound(compresor.get(), n)), Qt::Uninitialized);
+    const size_t largo = libdeflate_zlib_compress(compresor.get(), datos, n, r.data(), size_t(r.size()));
+    if (largo == 0)
         return {};
     r.truncate(qsizetype(largo));
     return r;
@@ -143,8 +152,9 @@ struct Lienzo {
     float tam = 0;
     QRgb relleno = qRgb(0, 0, 0);
 
-    void empieza(double alto_pt) {
+    void empieza(double alto_pt, size_t previsto) {
         s.clear();
+        s.reserve(previsto);
         fuente = -1;
         tam = 0;
         relleno = qRgb(0, 0, 0);
@@ -205,6 +215,15 @@ private:
     void texto_glifos(Lienzo &l, int fuente, float tam, const quint32 *glifos, const double *xs, qsizetype n, double y);
     void texto_formado(Lienzo &l, const QGlyphRun &g, QPointF en, const QString &texto, const QFont &fuente,
                        bool redondea);
+    struct Caja {
+        float w = 0, h = 0;
+        quint16 banderas = 0;
+        bool recorta = false;
+        double y0 = 0;
+        QString texto;  // with its line breaks as the layout took them
+        std::vector<std::pair<double, QList<QGlyphRun>>> lineas;  // x in the box and glyphs of each
+    };
+    const Caja &caja(const Trazo &t, const QString &texto);
     void texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto);
     void qr(Lienzo &l, const Trazo &t);
     void pagina(Lienzo &l, int n);
@@ -222,6 +241,7 @@ private:
     QList<quint32> glifos_;
     QList<float> xs_;
     std::vector<double> xs_pagina_;
+    std::vector<QHash<QString, Caja>> cajas_;  // texts laid out in boxes, by font
 };
 
 int EscritorPdf::fuente_pdf(const QRawFont &cruda) {
@@ -385,20 +405,33 @@ void EscritorPdf::texto_formado(Lienzo &l, const QGlyphRun &g, QPointF en, const
 
 // A text laid out in its box as the painter's drawText lays it: lines broken at the box's
 // width when it wraps, placed on whole units down from the top, aligned in the box, and cut at
-// its edges unless it fits.
-void EscritorPdf::texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto_original) {
+// its edges unless it fits. Kept by text, font and box: a listing wraps the same descriptions
+// on every page.
+const EscritorPdf::Caja &EscritorPdf::caja(const Trazo &t, const QString &texto_original) {
+    if (cajas_.size() < doc_.fuentes.size())
+        cajas_.resize(doc_.fuentes.size());
+    auto &cajas = cajas_[t.fuente];
+    const auto it = cajas.constFind(texto_original);
+    if (it != cajas.constEnd() && it->w == t.w && it->h == t.h && it->banderas == t.banderas)
+        return *it;
+    if (cajas.size() > 20000)  // a bound on what a long listing keeps
+        cajas.clear();
+    Caja c;
+    c.w = t.w;
+    c.h = t.h;
+    c.banderas = t.banderas;
     const QFont &fuente = doc_.fuentes[t.fuente];
     const int banderas = t.banderas;
     const bool ajusta = banderas & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
     const bool sin_corte = banderas & Qt::TextDontClip;
     QString texto = texto_original;
-    for (QChar &c : texto)
-        if (c == u'\r' || c == u'\t' || ((banderas & Qt::TextSingleLine) && c == u'\n'))
-            c = u' ';
-        else if (c == u'\n')
-            c = QChar::LineSeparator;
+    for (QChar &ch : texto)
+        if (ch == u'\r' || ch == u'\t' || ((banderas & Qt::TextSingleLine) && ch == u'\n'))
+            ch = u' ';
+        else if (ch == u'\n')
+            ch = QChar::LineSeparator;
     if (texto.isEmpty())
-        return;
+        return *cajas.insert(texto_original, c);
     QTextLayout capa(texto, fuente);
     QTextOption opcion;
     opcion.setTextDirection(Qt::LeftToRight);
@@ -409,8 +442,7 @@ void EscritorPdf::texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto_
         opcion.setFlags(QTextOption::IncludeTrailingSpaces);
     capa.setTextOption(opcion);
     const QFontMetricsF metricas(fuente);
-    const QRectF caja(t.x, t.y, t.w, t.h);
-    const double ancho_linea = ajusta ? std::max(0.0, caja.width()) : double(0x01000000);
+    const double ancho_linea = ajusta ? std::max(0.0, double(t.w)) : double(0x01000000);
     const double interlinea = metricas.leading();
     double alto = -interlinea, ancho = 0;
     capa.beginLayout();
@@ -423,52 +455,61 @@ void EscritorPdf::texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto_
         linea.setPosition(QPointF(0, alto));
         alto += linea.ascent() + linea.descent();
         ancho = std::max(ancho, linea.naturalTextWidth());
-        if (!sin_corte && alto >= caja.height())
+        if (!sin_corte && alto >= t.h)
             break;
     }
     capa.endLayout();
-    double y0 = 0;
     if (banderas & Qt::AlignBottom)
-        y0 = caja.height() - alto;
+        c.y0 = t.h - alto;
     else if (banderas & Qt::AlignVCenter)
-        y0 = (caja.height() - alto) / 2;
+        c.y0 = (t.h - alto) / 2;
     double x_bloque = 0;
     if (banderas & Qt::AlignRight)
-        x_bloque = caja.width() - ancho;
+        x_bloque = t.w - ancho;
     else if (banderas & Qt::AlignHCenter)
-        x_bloque = (caja.width() - ancho) / 2;
-    const bool recorta = !sin_corte && !caja.contains(QRectF(caja.x() + x_bloque, caja.y() + y0, ancho, alto));
-    std::string &s = l.s;
-    const Lienzo antes = {{}, l.fuente, l.tam, l.relleno};
-    if (recorta) {
-        s += "q ";
-        numero(s, caja.x());
-        s += ' ';
-        numero(s, caja.y());
-        s += ' ';
-        numero(s, caja.width());
-        s += ' ';
-        numero(s, caja.height());
-        s += " re W n\n";
-    }
-    l.pon_relleno(t.color);
+        x_bloque = (t.w - ancho) / 2;
+    c.recorta = !sin_corte && !QRectF(0, 0, t.w, t.h).contains(QRectF(x_bloque, c.y0, ancho, alto));
+    c.texto = texto;
     for (int i = 0; i < capa.lineCount(); ++i) {
         const QTextLine linea = capa.lineAt(i);
         double x = 0;
         if (banderas & Qt::AlignRight)
-            x = caja.width() - linea.horizontalAdvance();
+            x = t.w - linea.horizontalAdvance();
         else if (banderas & Qt::AlignHCenter)
-            x = (caja.width() - linea.horizontalAdvance()) / 2;
-        // the painter places a line on 1/64 of a unit, as its text engine counts
-        const auto en_64 = [](double v) { return std::trunc(v * 64) / 64; };
+            x = (t.w - linea.horizontalAdvance()) / 2;
         // with the spaces where it breaks, which the painter draws and text extraction reads
         qsizetype fin = i + 1 < capa.lineCount() ? capa.lineAt(i + 1).textStart() : texto.size();
         while (fin > linea.textStart() && texto[fin - 1] == QChar::LineSeparator)
             --fin;
-        for (const QGlyphRun &g : linea.glyphRuns(linea.textStart(), int(fin - linea.textStart())))
-            texto_formado(l, g, QPointF(en_64(caja.x() + x), en_64(caja.y() + y0)), texto, fuente, false);
+        c.lineas.push_back({x, linea.glyphRuns(linea.textStart(), int(fin - linea.textStart()))});
     }
-    if (recorta) {
+    return *cajas.insert(texto_original, c);
+}
+
+void EscritorPdf::texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto) {
+    const Caja &c = caja(t, texto);
+    if (c.lineas.empty())
+        return;
+    std::string &s = l.s;
+    const Lienzo antes = {{}, l.fuente, l.tam, l.relleno};
+    if (c.recorta) {
+        s += "q ";
+        numero(s, t.x);
+        s += ' ';
+        numero(s, t.y);
+        s += ' ';
+        numero(s, t.w);
+        s += ' ';
+        numero(s, t.h);
+        s += " re W n\n";
+    }
+    l.pon_relleno(t.color);
+    // the painter places a line on 1/64 of a unit, as its text engine counts
+    const auto en_64 = [](double v) { return std::trunc(v * 64) / 64; };
+    for (const auto &[x, corridas] : c.lineas)
+        for (const QGlyphRun &g : corridas)
+            texto_formado(l, g, QPointF(en_64(t.x + x), en_64(t.y + c.y0)), c.texto, doc_.fuentes[t.fuente], false);
+    if (c.recorta) {
         // the font and colour come back as they were before the cut
         s += "Q\n";
         l.fuente = antes.fuente;
@@ -826,13 +867,16 @@ void EscritorPdf::escribe() {
     std::future<void> en_curso;
     int actual = 0;
     Lienzo lienzo;
+    size_t previsto = 1 << 16;
     for (int desde = 0; desde < doc_.num_paginas(); desde += kPaginasPorTanda) {
         Tanda &t = tandas[actual];
         const int hasta = std::min(doc_.num_paginas(), desde + kPaginasPorTanda);
         t.contenidos.resize(size_t(hasta - desde));
         for (int i = desde; i < hasta; ++i) {
-            lienzo.empieza(papel.height());
+            // room for a page like the last one: the page's text is not copied as it grows
+            lienzo.empieza(papel.height(), previsto);
             pagina(lienzo, i);
+            previsto = lienzo.s.size() + lienzo.s.size() / 4;
             t.contenidos[size_t(i - desde)].swap(lienzo.s);
         }
         if (en_curso.valid()) {
