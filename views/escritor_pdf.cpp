@@ -23,8 +23,10 @@ namespace informes {
 namespace {
 
 // The page streams are deflated at a quick level: a listing's pages are long runs of glyph ids
-// and positions, which the quickest levels already shrink to a fifth.
-constexpr int kNivelDeflate = 1;
+// and positions, which the quick levels already shrink to a fifth. At 3 the files come out
+// smaller than QPdfWriter's at zlib's level 2, and compressing (on the other core) still takes
+// less than building the pages.
+constexpr int kNivelDeflate = 3;
 // Pages built before a batch is handed to the other core to be compressed.
 constexpr int kPaginasPorTanda = 32;
 
@@ -494,13 +496,13 @@ void EscritorPdf::texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto)
     const Lienzo antes = {{}, l.fuente, l.tam, l.relleno};
     if (c.recorta) {
         s += "q ";
-        numero(s, t.x);
+        numero(s, t.x, 4);
         s += ' ';
-        numero(s, t.y);
+        numero(s, t.y, 4);
         s += ' ';
-        numero(s, t.w);
+        numero(s, t.w, 4);
         s += ' ';
-        numero(s, t.h);
+        numero(s, t.h, 4);
         s += " re W n\n";
     }
     l.pon_relleno(t.color);
