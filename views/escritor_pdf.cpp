@@ -111,6 +111,18 @@ void entero(std::string &s, long long v) {
     s.append(b, std::to_chars(b, b + sizeof b, v).ptr);
 }
 
+// A rectangle's corner and size, then the operator.
+void rectangulo(std::string &s, const Trazo &t, const char *op, int decimales = 2) {
+    numero(s, t.x, decimales);
+    s += ' ';
+    numero(s, t.y, decimales);
+    s += ' ';
+    numero(s, t.w, decimales);
+    s += ' ';
+    numero(s, t.h, decimales);
+    s += op;
+}
+
 void color(std::string &s, QRgb c, const char *op) {
     numero(s, qRed(c) / 255.0);
     s += ' ';
@@ -496,14 +508,7 @@ void EscritorPdf::texto_en_caja(Lienzo &l, const Trazo &t, const QString &texto)
     const Lienzo antes = {{}, l.fuente, l.tam, l.relleno};
     if (c.recorta) {
         s += "q ";
-        numero(s, t.x, 4);
-        s += ' ';
-        numero(s, t.y, 4);
-        s += ' ';
-        numero(s, t.w, 4);
-        s += ' ';
-        numero(s, t.h, 4);
-        s += " re W n\n";
+        rectangulo(s, t, " re W n\n", 4);
     }
     l.pon_relleno(t.color);
     // the painter places a line on 1/64 of a unit, as its text engine counts
@@ -569,14 +574,7 @@ void EscritorPdf::pagina(Lienzo &l, int n) {
             switch (t.tipo) {
             case Trazo::Tipo::Relleno:
                 l.pon_relleno(t.color);
-                numero(s, t.x);
-                s += ' ';
-                numero(s, t.y);
-                s += ' ';
-                numero(s, t.w);
-                s += ' ';
-                numero(s, t.h);
-                s += " re f\n";
+                rectangulo(s, t, " re f\n");
                 break;
             case Trazo::Tipo::Linea:
             case Trazo::Tipo::Marco:
@@ -584,22 +582,18 @@ void EscritorPdf::pagina(Lienzo &l, int n) {
                 numero(s, t.grosor);
                 // lines end flat at their ends; frames have the pen's bevelled corners
                 s += t.tipo == Trazo::Tipo::Linea ? " w 0 J\n" : " w 2 j\n";
+                if (t.tipo == Trazo::Tipo::Marco) {
+                    rectangulo(s, t, " re S\n");
+                    break;
+                }
                 numero(s, t.x);
                 s += ' ';
                 numero(s, t.y);
-                if (t.tipo == Trazo::Tipo::Linea) {
-                    s += " m ";
-                    numero(s, double(t.x) + t.w);
-                    s += ' ';
-                    numero(s, double(t.y) + t.h);
-                    s += " l S\n";
-                } else {
-                    s += ' ';
-                    numero(s, t.w);
-                    s += ' ';
-                    numero(s, t.h);
-                    s += " re S\n";
-                }
+                s += " m ";
+                numero(s, double(t.x) + t.w);
+                s += ' ';
+                numero(s, double(t.y) + t.h);
+                s += " l S\n";
                 break;
             case Trazo::Tipo::Qr:
                 qr(l, t);
@@ -612,15 +606,11 @@ void EscritorPdf::pagina(Lienzo &l, int n) {
         for (const Trazo &t : *trazos) {
             if (t.tipo != Trazo::Tipo::Texto)
                 continue;
-            if ((t.banderas & Qt::TextWordWrap) || t.campos) {
+            if (t.en_caja()) {
                 texto_en_caja(l, t, doc_.con_campos(t, n));
                 continue;
             }
-            float x = t.x;
-            if (t.banderas & Qt::AlignRight)
-                x += t.w - t.grosor;
-            else if (t.banderas & Qt::AlignHCenter)
-                x += (t.w - t.grosor) / 2;
+            const float x = t.x_linea();
             float ancho = 0;
             glifos_.clear();
             xs_.clear();

@@ -237,7 +237,7 @@ void Documento::dibuja(QPainter &p, int pagina) const {
         for (const Trazo &t : *trazos) {
             if (t.tipo != Trazo::Tipo::Texto)
                 continue;
-            if ((t.banderas & Qt::TextWordWrap) || t.campos) {
+            if (t.en_caja()) {
                 // drawn in its box, after the texts gathered before it so that the order stays
                 tanda.vacia();
                 p.setFont(fuentes[t.fuente]);
@@ -246,11 +246,7 @@ void Documento::dibuja(QPainter &p, int pagina) const {
                 continue;
             }
             // one line measured when laid out: drawn on its baseline
-            float x = t.x;
-            if (t.banderas & Qt::AlignRight)
-                x += t.w - t.grosor;
-            else if (t.banderas & Qt::AlignHCenter)
-                x += (t.w - t.grosor) / 2;
+            const float x = t.x_linea();
             float ancho = 0;
             glifos_texto.clear();
             xs_texto.clear();

@@ -32,6 +32,14 @@ struct Trazo {
     float x = 0, y = 0, w = 0, h = 0;  // a line goes from (x, y) to (x + w, y + h)
     float grosor = 0;       // pen width of lines and frames; width of a one-line text
     QString texto;
+
+    // A text laid out in its box (wrapped, or with page fields), not one measured line.
+    bool en_caja() const { return (banderas & Qt::TextWordWrap) || campos; }
+    // Where a one-line text starts: the box's edge, or as far in as its width leaves by its
+    // alignment.
+    float x_linea() const {
+        return banderas & Qt::AlignRight ? x + w - grosor : banderas & Qt::AlignHCenter ? x + (w - grosor) / 2 : x;
+    }
 };
 
 class Documento {
