@@ -266,7 +266,7 @@ int EscritorPdf::fuente_pdf(const QRawFont &cruda) {
     const QByteArray cabeza = cruda.fontTable("head"), maxp = cruda.fontTable("maxp"),
                      hhea = cruda.fontTable("hhea"), hmtx = cruda.fontTable("hmtx");
     if (cruda.fontTable("glyf").isEmpty() || cruda.fontTable("loca").isEmpty() || cabeza.size() < 54 ||
-        maxp.size() < 6 || hhea.size() < 36)
+        maxp.size() < 6 || hhea.size() < 36 || lee16(maxp, 4) == 0)
         throw NoIncrustable{};
     FuentePdf f;
     f.cruda = cruda;
@@ -564,6 +564,8 @@ void EscritorPdf::qr(Lienzo &l, const Trazo &t) {
 }
 
 void EscritorPdf::pagina(Lienzo &l, int n) {
+    if (n >= doc_.num_paginas())
+        return;
     const std::vector<Trazo> *partes[] = {&doc_.cabecera, &doc_.paginas[size_t(n)], &doc_.pie};
     std::string &s = l.s;
     // shapes first, then texts, in the order the painter draws them on the screen
@@ -621,9 +623,13 @@ void EscritorPdf::pagina(Lienzo &l, int n) {
                 xs_pagina_.resize(size_t(k));
                 for (qsizetype i = 0; i < k; ++i) {
                     const quint32 g = glifos_[i];
-                    if (g < quint32(fp.num_glifos) && !fp.usado[g]) {
+                    if (g < quint32(fp.num_glifos)) {
+                        // a glyph of several characters (a space and a no-break space) reads as
+                        // the lowest, as in Qt's PDFs
+                        QString &letras = fp.letras[g];
+                        if (!fp.usado[g] || (letras.size() == 1 && t.texto[i] < letras[0]))
+                            letras = t.texto[i];
                         fp.usado[g] = 1;
-                        fp.letras[g] = t.texto[i];
                     }
                     xs_pagina_[size_t(i)] = std::round(x + xs_[i]);
                 }
@@ -860,9 +866,11 @@ void EscritorPdf::escribe() {
     int actual = 0;
     Lienzo lienzo;
     size_t previsto = 1 << 16;
-    for (int desde = 0; desde < doc_.num_paginas(); desde += kPaginasPorTanda) {
+    // a report without pages is still a file a viewer opens: one blank page
+    const int paginas = std::max(1, doc_.num_paginas());
+    for (int desde = 0; desde < paginas; desde += kPaginasPorTanda) {
         Tanda &t = tandas[actual];
-        const int hasta = std::min(doc_.num_paginas(), desde + kPaginasPorTanda);
+        const int hasta = std::min(paginas, desde + kPaginasPorTanda);
         t.contenidos.resize(size_t(hasta - desde));
         for (int i = desde; i < hasta; ++i) {
             // room for a page like the last one: the page's text is not copied as it grows

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void qr_que_se_lee();
     void fuente_sin_contornos_truetype();
     void fichero_que_no_se_puede_crear();
+    void informe_sin_paginas();
 
 private:
     QTemporaryDir salida_;
@@ -244,6 +245,17 @@ void tst_escritor_pdf::fichero_que_no_se_puede_crear() {
         QCOMPARE(e.mensaje(), "No se ha podido crear el fichero PDF:\n" + pdf);
     }
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+// A selection that leaves nothing still gives a file a viewer opens: one blank page.
+void tst_escritor_pdf::informe_sin_paginas() {
+    auto d = listado(QPageSize::A4, QPageLayout::Portrait, "Ñandú");
+    d->paginas.clear();
+    const QString pdf = salida_.filePath("vacio.pdf");
+    d->exporta_pdf(pdf);
+    const QString info = ejecuta("pdfinfo", {pdf});
+    QVERIFY2(info.contains(QRegularExpression("Pages: +1\n")), qPrintable(info));
+    QCOMPARE(ejecuta("pdftotext", {pdf, "-"}).trimmed(), QString());
 }
 
 QTEST_MAIN(tst_escritor_pdf)
