@@ -48,6 +48,21 @@ int pixeles_sin_pareja(const QImage &a, const QImage &b) {
     return r;
 }
 
+// Squares of 16 by 16 pixels whose mean grey differs by more than 10 levels: a light shading
+// missing or out of place, which no single pixel shows against the edges of letters.
+int cuadros_distintos(const QImage &a, const QImage &b) {
+    int r = 0;
+    for (int y0 = 0; y0 + 16 <= a.height(); y0 += 16)
+        for (int x0 = 0; x0 + 16 <= a.width(); x0 += 16) {
+            int suma = 0;
+            for (int y = y0; y < y0 + 16; ++y)
+                for (int x = x0; x < x0 + 16; ++x)
+                    suma += int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]);
+            r += std::abs(suma) > 10 * 256;
+        }
+    return r;
+}
+
 } // namespace
 
 QList<Palabra> palabras_pdf(const QString &pdf, int pagina) {
@@ -122,6 +137,8 @@ QString diferencias_con_pintado(const informes::Documento &documento, const QStr
         const int distintos = pixeles_sin_pareja(x, y) + pixeles_sin_pareja(y, x);
         if (distintos > kPixelesDistintos)
             return QString("página %1: %2 píxeles distintos").arg(n).arg(distintos);
+        if (const int cuadros = cuadros_distintos(x, y); cuadros > 0)
+            return QString("página %1: %2 cuadros de otro gris").arg(n).arg(cuadros);
     }
     return {};
 }

@@ -135,6 +135,8 @@ class tst_escritor_pdf : public QObject {
 private Q_SLOTS:
     void igual_que_pintado_data();
     void igual_que_pintado();
+    void comparacion_que_ve_los_fallos_data();
+    void comparacion_que_ve_los_fallos();
     void letras_que_se_leen_data();
     void letras_que_se_leen();
     void fuentes_incrustadas();
@@ -168,6 +170,39 @@ void tst_escritor_pdf::igual_que_pintado() {
     QVERIFY2(info.contains(QRegularExpression("Title: +Listado de prueba · Ferretería López\n")), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression("Creator: +Tornavel\n")), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression("Pages: +3\n")), qPrintable(info));
+}
+
+void tst_escritor_pdf::comparacion_que_ve_los_fallos_data() {
+    QTest::addColumn<QString>("fallo");
+    QTest::newRow("sin la raya de la cabecera") << "raya";
+    QTest::newRow("sin el sombreado de los títulos") << "sombreado";
+    QTest::newRow("un importe medio punto a la derecha") << "movido";
+    QTest::newRow("otra letra") << "letra";
+}
+
+// The comparison with the painted report sees what a writer could get wrong: a PDF with one
+// fault against the report without it.
+void tst_escritor_pdf::comparacion_que_ve_los_fallos() {
+    QFETCH(QString, fallo);
+    const auto bueno = listado(QPageSize::A4, QPageLayout::Portrait, "Ñandú Pérez");
+    auto malo = listado(QPageSize::A4, QPageLayout::Portrait, "Ñandú Pérez");
+    auto primero = [&](Trazo::Tipo tipo) {
+        return std::find_if(malo->paginas[0].begin(), malo->paginas[0].end(), [&](const Trazo &t) {
+            return t.tipo == tipo && (tipo != Trazo::Tipo::Texto || t.texto.contains(u'€'));
+        });
+    };
+    if (fallo == "raya")
+        malo->cabecera.erase(std::find_if(malo->cabecera.begin(), malo->cabecera.end(),
+                                          [](const Trazo &t) { return t.tipo == Trazo::Tipo::Linea; }));
+    else if (fallo == "sombreado")
+        malo->paginas[0].erase(primero(Trazo::Tipo::Relleno));
+    else if (fallo == "movido")
+        primero(Trazo::Tipo::Texto)->x += 5;
+    else
+        malo->fuentes[0].setFamilies({"DejaVu Serif"});
+    const QString pdf = salida_.filePath("fallo.pdf");
+    malo->exporta_pdf(pdf);
+    QVERIFY(!diferencias_con_pintado(*bueno, pdf, 1).isEmpty());
 }
 
 void tst_escritor_pdf::letras_que_se_leen_data() {
