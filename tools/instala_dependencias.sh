@@ -3,7 +3,7 @@
 set -euo pipefail
 paquetes=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
           libgl-dev libsqlite3-dev sqlite3 libkainjow-mustache-dev xauth
-          libqrencode-dev libxlsxwriter-dev libxml2-dev qtkeychain-qt6-dev zlib1g-dev
+          libqrencode-dev libxlsxwriter-dev libxml2-dev qtkeychain-qt6-dev zlib1g-dev libdeflate-dev
           libxml2-utils zbar-tools poppler-utils python3
           postgresql postgresql-contrib postgresql-client
           dpkg-dev lintian openssl unzip)

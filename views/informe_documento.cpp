@@ -1,4 +1,5 @@
 #include "views/informe_documento.h"
+#include "views/escritor_pdf.h"
 #include "views/informe.h"
 #include "registros/qr.h"
 
@@ -6,30 +7,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QScopeGuard>
 #include <QPrinter>
 #include <QTextLayout>
 #include <array>
 #include <cmath>
 #include <limits>
-#include <zlib.h>
-
-namespace {
-
-// The zlib level of the pages of a report PDF being written on this thread; 0 while none is.
-thread_local int nivel_pdf = 0;
-
-} // namespace
-
-// Qt writes every page of a PDF through zlib at its default level, with no setting to change
-// it; on a listing of thousands of pages that was more than half the time of the file. While a
-// report is written here its pages take a quicker level (the file comes out about a third
-// larger, in a third of the time); every other use of zlib keeps the level it asks for.
-extern "C" int deflateInit_(z_streamp flujo, int nivel, const char *version, int tamano) {
-    if (nivel == Z_DEFAULT_COMPRESSION && nivel_pdf > 0)
-        nivel = nivel_pdf;
-    return deflateInit2_(flujo, nivel, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, tamano);
-}
 
 namespace informes {
 
@@ -98,6 +80,8 @@ Documento::Letras &Documento::letras(int fuente) const {
         l = std::make_unique<Letras>(fuentes[size_t(fuente)]);
     return *l;
 }
+
+const QRawFont &Documento::cruda(int fuente) const { return letras(fuente).cruda; }
 
 bool Documento::glifos_directos(int fuente, const QString &texto, QList<quint32> *glifos, QList<float> *xs,
                                 float &ancho) const {
@@ -254,7 +238,7 @@ void Documento::dibuja(QPainter &p, int pagina) const {
         for (const Trazo &t : *trazos) {
             if (t.tipo != Trazo::Tipo::Texto)
                 continue;
-            if ((t.banderas & Qt::TextWordWrap) || t.campos) {
+            if (t.en_caja()) {
                 // drawn in its box, after the texts gathered before it so that the order stays
                 tanda.vacia();
                 p.setFont(fuentes[t.fuente]);
@@ -263,11 +247,7 @@ void Documento::dibuja(QPainter &p, int pagina) const {
                 continue;
             }
             // one line measured when laid out: drawn on its baseline
-            float x = t.x;
-            if (t.banderas & Qt::AlignRight)
-                x += t.w - t.grosor;
-            else if (t.banderas & Qt::AlignHCenter)
-                x += (t.w - t.grosor) / 2;
+            const float x = t.x_linea();
             float ancho = 0;
             glifos_texto.clear();
             xs_texto.clear();
@@ -321,13 +301,14 @@ QString Documento::texto() const {
 }
 
 void Documento::exporta_pdf(const QString &fichero) const {
+    if (escribe_pdf(*this, fichero))
+        return;
+    // a font with PostScript outlines: Qt converts and embeds it
     QPdfWriter pdf(fichero);
     pdf.setPageLayout(disposicion);
     pdf.setResolution(1200);
     pdf.setTitle(titulo);
     pdf.setCreator("Tornavel");
-    nivel_pdf = 2;
-    const auto restablece = qScopeGuard([] { nivel_pdf = 0; });
     QPainter p;
     if (!p.begin(&pdf))
         throw ErrorInforme(QString("No se ha podido crear el fichero PDF:\n%1").arg(fichero));

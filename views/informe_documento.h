@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPainter;
+class QRawFont;
 class QPaintDevice;
 class QPrinter;
 
@@ -31,6 +32,14 @@ struct Trazo {
     float x = 0, y = 0, w = 0, h = 0;  // a line goes from (x, y) to (x + w, y + h)
     float grosor = 0;       // pen width of lines and frames; width of a one-line text
     QString texto;
+
+    // A text laid out in its box (wrapped, or with page fields), not one measured line.
+    bool en_caja() const { return (banderas & Qt::TextWordWrap) || campos; }
+    // Where a one-line text starts: the box's edge, or as far in as its width leaves by its
+    // alignment.
+    float x_linea() const {
+        return banderas & Qt::AlignRight ? x + w - grosor : banderas & Qt::AlignHCenter ? x + (w - grosor) / 2 : x;
+    }
 };
 
 class Documento {
@@ -66,9 +75,11 @@ public:
     float anchura(int fuente, const QString &texto) const;
 
 private:
+    friend class EscritorPdf;
     struct Letras;
     QString con_campos(const Trazo &t, int pagina) const;
     Letras &letras(int fuente) const;
+    const QRawFont &cruda(int fuente) const;  // the font the quick way draws with
     // A text shaped in full, once per font: one the quick way below does not serve.
     const QList<QGlyphRun> &glifos(int fuente, const QString &texto) const;
     // Glyphs and their x of a text of plain letters, figures and signs, read from a table of

@@ -4,6 +4,9 @@
 //
 // Usage: bench_informes_grandes PROGRAM_FOLDER [--corridas N] [--solo a,b] [--plantillas FOLDER] [--solo-datos]
 //                               [--marcado FOLDER] [--desde-marcado FOLDER] [--volcado FOLDER] [--sin-pdf]
+//                               [--pintado]
+// --pintado also paints each report through QPdfWriter into NAME.pintado.pdf (not timed), to
+// compare the program's own PDF with it.
 // The company the index marks open is used; its templates unless --plantillas names a folder.
 // --marcado writes each report's page markup there (FIGURE.xml), to compare two builds' output;
 // --desde-marcado lays out the page found there instead of filling it again (to time and profile
@@ -25,6 +28,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -38,6 +43,13 @@ namespace {
 double cpu_s() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Processor time of the whole process: the PDF writer compresses on a second thread.
+double cpu_proceso_s() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
@@ -111,6 +123,7 @@ int main(int argc, char **argv) {
         solo = args[i + 1].split(',');
     // the data side alone, to profile it
     const bool solo_datos = args.contains("--solo-datos");
+    const bool pintado = args.contains("--pintado");
     QString plantillas;
     if (int i = args.indexOf("--plantillas"); i > 0 && i + 1 < args.size())
         plantillas = args[i + 1] + "/";
@@ -160,7 +173,7 @@ int main(int argc, char **argv) {
             p.fichero = plantillas + inf.rpt;
             p.formula = inf.formula;
             const informes::Plantilla plantilla = informes::Plantilla::lee(p.fichero);
-            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu, maqueta_cpu;
+            std::vector<double> datos, datos_cpu, dibujo, dibujo_cpu, maqueta_cpu, pdf, pdf_cpu, pdf_proceso;
             qsizetype marcado_bytes = 0;
             int paginas = 0;
             for (int i = 0; i < corridas; ++i) {
@@ -192,15 +205,35 @@ int main(int argc, char **argv) {
                 maqueta_cpu.push_back(cpu_s() - c);
                 if (!volcados.isEmpty() && i == 0)
                     vuelca(*doc, volcados + inf.figura + ".trazos");
-                if (!sin_pdf)
+                if (!sin_pdf) {
+                    QElapsedTimer t_pdf;
+                    t_pdf.start();
+                    const double c_pdf = cpu_s(), p_pdf = cpu_proceso_s();
                     doc->exporta_pdf(ajustes::carpeta_programa() + inf.rpt + ".pdf");
+                    pdf.push_back(t_pdf.nsecsElapsed() / 1e9);
+                    pdf_cpu.push_back(cpu_s() - c_pdf);
+                    pdf_proceso.push_back(cpu_proceso_s() - p_pdf);
+                }
                 dibujo.push_back(t.nsecsElapsed() / 1e9);
                 dibujo_cpu.push_back(cpu_s() - c);
                 paginas = doc->num_paginas();
+                if (pintado) {
+                    QPdfWriter pdf(ajustes::carpeta_programa() + inf.rpt + ".pintado.pdf");
+                    pdf.setPageLayout(doc->disposicion);
+                    pdf.setResolution(1200);
+                    QPainter pintor(&pdf);
+                    for (int n = 0; n < paginas; ++n) {
+                        if (n > 0)
+                            pdf.newPage();
+                        doc->dibuja_en(pintor, pdf, n);
+                    }
+                }
             }
-            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s, maqueta %.2f s), %d páginas, marcado %.1f MB, "
+            std::printf("%s: datos %.2f s (CPU %.2f s), dibujo %.2f s (CPU %.2f s, maqueta %.2f s), "
+                        "pdf %.2f s (CPU %.2f s, del proceso %.2f s), %d páginas, marcado %.1f MB, "
                         "%d corridas, carga %s\n",
-                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), mediana(maqueta_cpu), paginas,
+                        inf.figura, mediana(datos), mediana(datos_cpu), mediana(dibujo), mediana(dibujo_cpu), mediana(maqueta_cpu),
+                        mediana(pdf), mediana(pdf_cpu), mediana(pdf_proceso), paginas,
                         marcado_bytes / 1048576.0, corridas, qPrintable(carga()));
             std::fflush(stdout);
         }

@@ -1,12 +1,12 @@
 // Every report template of the program over a small company with known rows:
 // rendered to PDF and checked on the text of the result.
 #include "comun/entorno.h"
+#include "comun/pdf_prueba.h"
 #include "data/declaraciones.h"
 #include "views/informe.h"
 #include "views/informe_datos.h"
 #include "views/informe_documento.h"
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -33,30 +33,6 @@ informes::Peticion plantilla_propia(const QString &nombre, const QByteArray &con
     informes::Peticion p;
     p.fichero = ruta_empresa + nombre;
     return p;
-}
-
-// A word of a PDF page as pdftotext reads it, with its box in points.
-struct Palabra {
-    QString texto;
-    double x0, y0, x1, y1;
-};
-
-// The words of the first page of a PDF, in the order pdftotext gives them.
-QList<Palabra> palabras_pdf(const QString &pdf) {
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return {};
-    QList<Palabra> r;
-    static const QRegularExpression palabra(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (auto it = palabra.globalMatch(QString::fromUtf8(pdftotext.readAllStandardOutput())); it.hasNext();) {
-        const auto m = it.next();
-        // a ligature glyph reads back as its compatibility character ("ﬁ"): compared as letters
-        r.push_back({m.captured(5).normalized(QString::NormalizationForm_KC), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                     m.captured(4).toDouble()});
-    }
-    return r;
 }
 
 // The fields of the single line that contains `clave`.
@@ -237,6 +213,11 @@ void tst_informe_plantillas::todas_dan_pdf() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(5).startsWith("%PDF-"));
     QVERIFY(f.size() > 1000);
+    // the same text, in the same places, as the report painted through QPdfWriter
+    const auto doc = informes::genera(p);
+    doc->exporta_pdf(pdf);
+    const QString diferencias = diferencias_con_pintado(*doc, pdf);
+    QVERIFY2(diferencias.isEmpty(), qPrintable(diferencias));
     // every template carries the company in its header and page numbers in its footer
     const QString texto = informes::genera_texto(p);
     QVERIFY2(texto.contains("Ferretería López"), qPrintable(texto));
