@@ -508,12 +508,19 @@ void frmpagospendientes::carga_numeros_facturas() {
         const QString facturas = modo_ == ModoCobros::Cobros ? "select idfactura, numfactura from Emision_facturas"
                                                              : "select Idfactura, Numfactura from facturas";
         try {
+            const qsizetype cuantas =
+                conexion.escalar(modo_ == ModoCobros::Cobros ? "select count(*) from Emision_facturas"
+                                                             : "select count(*) from facturas").toLongLong();
             numeros_ = std::make_unique<bd::Recordset>(facturas, conexion, bd::Cursor::SoloAvance);
-            prepara_lista_columna(GridEX1, "idfactura");
-            prepara_lista_columna(GridEX2, "idfactura");
+            prepara_lista_columna(GridEX1, "idfactura", cuantas);
+            prepara_lista_columna(GridEX2, "idfactura", cuantas);
         } catch (const bd::ErrorBD &) {
             numeros_.reset();   // the codes show as they are
         }
+        // the rows in the next turns: a key typed meanwhile waits for no more than one step
+        if (numeros_)
+            QTimer::singleShot(0, this, &frmpagospendientes::carga_numeros_facturas);
+        return;
     }
     if (!numeros_)
         return;

@@ -123,9 +123,18 @@ void ColumnaRejilla::limpia_lista() {
     cambiada(false);
 }
 
-void ColumnaRejilla::agrega_valor(const QVariant &valor, const QString &texto) {
-    lista_.append({valor, texto});
-    indice_lista_.insert(valor.toString(), int(lista_.size()) - 1);
+void ColumnaRejilla::agrega_valor(const QVariant &valor, const QString &texto) { agrega_valores({{valor, texto}}); }
+
+void ColumnaRejilla::reserva_lista(qsizetype valores) {
+    lista_.reserve(valores);
+    indice_lista_.reserve(valores);
+}
+
+void ColumnaRejilla::agrega_valores(const QList<QPair<QVariant, QString>> &valores) {
+    for (const auto &v : valores) {
+        lista_.append(v);
+        indice_lista_.insert(v.first.toString(), int(lista_.size()) - 1);
+    }
     rejilla_->d->tabla_vista->viewport()->update();
 }
 

@@ -102,6 +102,11 @@ public:
     // Value list: a stored value shown as a text (a party's code as its name).
     void limpia_lista();
     void agrega_valor(const QVariant &valor, const QString &texto);
+    // Many values at once, with one repaint for all of them.
+    void agrega_valores(const QList<QPair<QVariant, QString>> &valores);
+    // Room for a list of many thousand values made at once: growing it as they come rebuilds
+    // its index again and again, each time a pause of tens of milliseconds on a large list.
+    void reserva_lista(qsizetype valores);
     const QList<QPair<QVariant, QString>> &lista() const { return lista_; }
     bool tiene_lista() const { return !lista_.isEmpty(); }
     // The text a value shows as (the value itself as text when not in the list).

@@ -8,26 +8,23 @@
 #include <QPointer>
 #include <limits>
 
-void prepara_lista_columna(Rejilla *grid, const QString &clave) {
+void prepara_lista_columna(Rejilla *grid, const QString &clave, qsizetype previstas) {
     ColumnaRejilla &c = grid->columna(clave);
     c.fija_tipo_edicion(TipoEdicion::Lista);
     c.fija_lista_limitada(true);
     c.limpia_lista();
+    c.reserva_lista(previstas);
 }
 
 bool anade_a_listas(bd::Recordset &rs, const QList<Rejilla *> &grids, const QString &clave, int posicion,
                     int cuantas) {
-    QList<ColumnaRejilla *> columnas;
+    const QString campo = rs.nombre_campo(posicion);
+    QList<QPair<QVariant, QString>> valores;
+    for (int n = 0; n < cuantas && !rs.EOF_(); ++n, rs.MoveNext())
+        valores.append({rs.valor(0), rs.valor(posicion).isNull() ? QString() : rs.texto(campo)});
     for (Rejilla *g : grids)
         if (g)
-            columnas << &g->columna(clave);
-    const QString campo = rs.nombre_campo(posicion);
-    for (int n = 0; n < cuantas && !rs.EOF_(); ++n, rs.MoveNext()) {
-        const QVariant valor = rs.valor(0);
-        const QString texto = rs.valor(posicion).isNull() ? QString() : rs.texto(campo);
-        for (ColumnaRejilla *c : columnas)
-            c->agrega_valor(valor, texto);
-    }
+            g->columna(clave).agrega_valores(valores);
     return !rs.EOF_();
 }
 

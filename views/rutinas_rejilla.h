@@ -17,7 +17,7 @@ void carga_lista_columna(const QString &sql, bd::Conexion &cn, Rejilla *grid, co
 // The same in steps, for lists of many thousand rows: `prepara_lista_columna` empties the
 // list and makes the column a drop-down; `anade_a_listas` moves up to `cuantas` rows of the
 // statement's result into the list of that column in each grid and says whether rows are left.
-void prepara_lista_columna(Rejilla *grid, const QString &clave);
+void prepara_lista_columna(Rejilla *grid, const QString &clave, qsizetype previstas = 0);
 bool anade_a_listas(bd::Recordset &rs, const QList<Rejilla *> &grids, const QString &clave, int posicion, int cuantas);
 // Column header click: sorts by that column alone, ascending, or descending when it
 // was already sorted ascending by it. Columns that are not sortable are left alone.
