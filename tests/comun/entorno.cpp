@@ -43,6 +43,23 @@ void en_mantenimiento(const QString &sql) {
 
 bool Entorno::en_servidor() { return !qEnvironmentVariableIsEmpty("TORNAVEL_PRUEBAS_PG"); }
 
+void Entorno::falla_al_insertar(const QString &tabla, const QString &cuando) {
+    const QString condicion = cuando.isEmpty() ? QString() : " WHEN (" + cuando + ")";
+    if (conexion.motor() == bd::Motor::PostgreSQL)
+        conexion.ejecuta_guion("CREATE OR REPLACE FUNCTION falla() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$ BEGIN RAISE EXCEPTION 'disco lleno'; END $$; "
+                               "CREATE TRIGGER falla BEFORE INSERT ON " + tabla + " FOR EACH ROW" + condicion +
+                               " EXECUTE FUNCTION falla();");
+    else
+        conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON " + tabla + condicion +
+                               " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+}
+
+void Entorno::quita_fallo(const QString &tabla) {
+    conexion.ejecuta_guion(conexion.motor() == bd::Motor::PostgreSQL ? "DROP TRIGGER falla ON " + tabla + ";"
+                                                                     : QString("DROP TRIGGER falla;"));
+}
+
 Entorno::Entorno() : dir_(std::make_unique<QTemporaryDir>()) {
     copia_carpeta(CARPETA_PROGRAMA_CONSTRUIDA, dir_->path());
     ajustes::fija_carpeta_programa(dir_->path());

@@ -36,6 +36,12 @@ public:
     // The tests run against the server (TORNAVEL_PRUEBAS_PG).
     static bool en_servidor();
 
+    // A write that fails half way: every insert into `tabla` (those meeting `cuando`, a
+    // condition on NEW, when given) fails with "disco lleno" on the open company, in the
+    // engine's own way, until quita_fallo.
+    static void falla_al_insertar(const QString &tabla, const QString &cuando = {});
+    static void quita_fallo(const QString &tabla);
+
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString basedatos_;

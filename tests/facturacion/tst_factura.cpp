@@ -107,14 +107,7 @@ void tst_factura::guarda_y_lee() {
 }
 
 void tst_factura::fallo_no_deja_nada() {
-    if (Entorno::en_servidor())
-        conexion.ejecuta_guion("CREATE FUNCTION falla() RETURNS trigger LANGUAGE plpgsql AS "
-                               "$$ BEGIN RAISE EXCEPTION 'disco lleno'; END $$; "
-                               "CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
-                               "FOR EACH ROW EXECUTE FUNCTION falla();");
-    else
-        conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
-                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    Entorno::falla_al_insertar("pagos_pendientes");
     FacturaEmitida f = ejemplo("A-2026/001");
     QVERIFY_THROWS_EXCEPTION(bd::ErrorBD, guarda(conexion, f));
     for (const char *tabla : {"lineasfac", "facturas", "emision_facturas", "pagos_pendientes"})

@@ -753,8 +753,7 @@ void tst_altafacturas2::cancelar_y_lineas_huerfanas() {
 }
 
 void tst_altafacturas2::fallo_a_medias_no_deja_nada() {
-    conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
-                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    Entorno::falla_al_insertar("pagos_pendientes");
     auto f = abre("AÑADIR");
     cabecera(f.get(), "A-50", "1", QDate(2026, 3, 1));
     elige_tipo(f.get(), 1, kIva21);
@@ -769,7 +768,7 @@ void tst_altafacturas2::fallo_a_medias_no_deja_nada() {
     QCOMPARE(cuenta("select count(*) from emision_facturas"), 0);
     QCOMPARE(cuenta("select count(*) from lineasfac"), 0);
     QCOMPARE(borrador().size(), 2);
-    conexion.ejecuta_guion("DROP TRIGGER falla;");
+    Entorno::quita_fallo("pagos_pendientes");
     acepta(f.get());
     QCOMPARE(f->result(), int(QDialog::Accepted));
     QCOMPARE(cuenta("select count(*) from facturas"), 2);
@@ -779,14 +778,17 @@ void tst_altafacturas2::fallo_a_medias_no_deja_nada() {
 
 namespace {
 
-// The company file's bytes, and every row of every table, to compare before and after.
+// The company file's bytes (on a file), and every row of every table, to compare before and after.
 QByteArray volcado() {
     QByteArray r;
     QFile fichero(conexion.fichero());
-    if (fichero.open(QIODevice::ReadOnly))
+    if (conexion.motor() == bd::Motor::SQLite && fichero.open(QIODevice::ReadOnly))
         r += fichero.readAll();
-    bd::Recordset tablas("select name from sqlite_master where type='table' order by name", conexion,
-                         bd::Cursor::SoloAvance);
+    bd::Recordset tablas(conexion.motor() == bd::Motor::PostgreSQL
+                             ? "select table_name as name from information_schema.tables where table_schema = "
+                               "current_schema() and table_type = 'BASE TABLE' order by 1"
+                             : "select name from sqlite_master where type='table' order by name",
+                         conexion, bd::Cursor::SoloAvance);
     for (; !tablas.EOF_(); tablas.MoveNext()) {
         bd::Recordset filas("select * from [" + tablas.texto("name") + "]", conexion, bd::Cursor::SoloAvance);
         for (; !filas.EOF_(); filas.MoveNext())

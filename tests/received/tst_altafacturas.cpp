@@ -684,11 +684,8 @@ void tst_altafacturas::modo_emitida() {
 }
 
 void tst_altafacturas::fallo_a_medias_no_deja_nada() {
-    if (Entorno::en_servidor())
-        QSKIP("el fallo se provoca con un disparador de SQLite");
     // the second due item cannot be written
-    conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes WHEN NEW.idorden = 1 "
-                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    Entorno::falla_al_insertar("pagos_pendientes", "NEW.idorden = 1");
     {
         auto f = abre("AÑADIR", "recibida");
         rellena(f.get(), "T-1", "1", k10Marzo, "RECIBO A 30 Y 60 DIAS", "363");
@@ -701,14 +698,13 @@ void tst_altafacturas::fallo_a_medias_no_deja_nada() {
         QCOMPARE(cuenta("select count(*) from pagos_pendientes"), 0);
 
         // once the fault is gone the same dialog saves
-        conexion.ejecuta_guion("DROP TRIGGER falla;");
+        Entorno::quita_fallo("pagos_pendientes");
         acepta(f.get());
         QCOMPARE(f->result(), int(QDialog::Accepted));
         QCOMPARE(filas_de(1).size(), 2);
     }
     // an edit that fails keeps the invoice and its schedule as they were
-    conexion.ejecuta_guion("CREATE TRIGGER falla BEFORE INSERT ON pagos_pendientes "
-                           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END;");
+    Entorno::falla_al_insertar("pagos_pendientes");
     e_->olvida();
     auto f = abre("MODIFICAR", "recibida", "1");
     escribe_forma_pago(f.get(), "CONTADO");
