@@ -505,13 +505,11 @@ void frmpagospendientes::carga_numeros_facturas() {
     if (numeros_pendientes_) {
         numeros_pendientes_ = false;
         // only the two columns the lists use, read once for both grids
-        const QString facturas = modo_ == ModoCobros::Cobros ? "select idfactura, numfactura from Emision_facturas"
-                                                             : "select Idfactura, Numfactura from facturas";
+        const QString tabla = modo_ == ModoCobros::Cobros ? "Emision_facturas" : "facturas";
         try {
-            const qsizetype cuantas =
-                conexion.escalar(modo_ == ModoCobros::Cobros ? "select count(*) from Emision_facturas"
-                                                             : "select count(*) from facturas").toLongLong();
-            numeros_ = std::make_unique<bd::Recordset>(facturas, conexion, bd::Cursor::SoloAvance);
+            const qsizetype cuantas = conexion.escalar("select count(*) from " + tabla).toLongLong();
+            numeros_ = std::make_unique<bd::Recordset>("select idfactura, numfactura from " + tabla, conexion,
+                                                       bd::Cursor::SoloAvance);
             prepara_lista_columna(GridEX1, "idfactura", cuantas);
             prepara_lista_columna(GridEX2, "idfactura", cuantas);
         } catch (const bd::ErrorBD &) {
