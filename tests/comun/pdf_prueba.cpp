@@ -16,18 +16,10 @@ namespace {
 // another font changes many more.
 constexpr int kPixelesDistintos = 30;
 
-QByteArray ejecuta(const QString &programa, const QStringList &argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput();
-}
-
 // A page rendered in grey at 72 dpi.
 QImage pagina_gris(const QString &pdf, int pagina, const QString &carpeta, const QString &nombre) {
     const QString n = QString::number(pagina);
-    ejecuta("pdftoppm", {"-r", "72", "-gray", "-f", n, "-l", n, "-singlefile", pdf, carpeta + "/" + nombre});
+    salida_de("pdftoppm", {"-r", "72", "-gray", "-f", n, "-l", n, "-singlefile", pdf, carpeta + "/" + nombre});
     return QImage(carpeta + "/" + nombre + ".pgm").convertToFormat(QImage::Format_Grayscale8);
 }
 
@@ -65,12 +57,21 @@ int cuadros_distintos(const QImage &a, const QImage &b) {
 
 } // namespace
 
+QByteArray salida_de(const QString &programa, const QStringList &argumentos) {
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+
 QList<Palabra> palabras_pdf(const QString &pdf, int pagina) {
     const QString n = QString::number(pagina);
     QList<Palabra> r;
     static const QRegularExpression palabra(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    const QString salida = QString::fromUtf8(ejecuta("pdftotext", {"-bbox", "-f", n, "-l", n, pdf, "-"}));
+    const QString salida = QString::fromUtf8(salida_de("pdftotext", {"-bbox", "-f", n, "-l", n, pdf, "-"}));
     for (auto it = palabra.globalMatch(salida); it.hasNext();) {
         const auto m = it.next();
         // a ligature glyph reads back as its compatibility character ("ﬁ"): compared as letters
@@ -84,7 +85,7 @@ QString texto_pdf(const QString &pdf, int pagina) {
     QStringList argumentos{"-layout"};
     if (pagina > 0)
         argumentos << "-f" << QString::number(pagina) << "-l" << QString::number(pagina);
-    return QString::fromUtf8(ejecuta("pdftotext", argumentos << pdf << "-"));
+    return QString::fromUtf8(salida_de("pdftotext", argumentos << pdf << "-"));
 }
 
 void pdf_pintado(const informes::Documento &documento, const QString &fichero) {

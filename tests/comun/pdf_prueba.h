@@ -2,12 +2,17 @@
 // Reading report PDFs back in tests (poppler's tools), and comparing the program's own PDF of
 // a report with the same report painted through QPdfWriter.
 
+#include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 namespace informes {
 class Documento;
 }
+
+// The standard output of a tool run to its end; empty when it cannot run or fails.
+QByteArray salida_de(const QString &programa, const QStringList &argumentos);
 
 // A word of a PDF page as pdftotext reads it, with its box in points.
 struct Palabra {

@@ -6,7 +6,6 @@
 #include "views/informe_documento.h"
 
 #include <QFontMetricsF>
-#include <QProcess>
 #include <QRawFont>
 #include <QtTest>
 
@@ -122,10 +121,7 @@ std::unique_ptr<Documento> listado(QPageSize::PageSizeId papel, QPageLayout::Ori
 }
 
 QString ejecuta(const QString &programa, const QStringList &argumentos) {
-    QProcess p;
-    p.start(programa, argumentos);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(salida_de(programa, argumentos));
 }
 
 } // namespace
